@@ -83,6 +83,12 @@ AtomicFileWriter::AtomicFileWriter(std::string path)
 {
     struct stat st;
     const bool exists = ::stat(target_.c_str(), &st) == 0;
+    // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
+    // would put a plain file in place of one of the links.
+    if (!exists && errno != ENOENT) {
+        openStatus_ = WriteStatus::CannotCreate;
+        return;
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         openStatus_ = WriteStatus::CannotCreate;
         return;

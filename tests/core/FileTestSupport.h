@@ -1,0 +1,168 @@
+#pragma once
+
+// Helpers for tests that stage files, refused writes and full disks.
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <iterator>
+#include <sched.h>
+#include <stdexcept>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace torvane::testing {
+
+// A fresh folder that is removed with everything in it (links are removed, not followed).
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "torvane-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // Mounts a tmpfs of the given size on the folder, in a mount namespace of this process's own so
+    // that nothing outlives the test. Returns false with the reason where the system forbids it.
+    bool mountSmallTmpfs(const char* size, std::string& whyNot)
+    {
+        static const int namespaceError = [] {
+            if (::unshare(CLONE_NEWNS) != 0)
+                return errno;
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return errno;
+            return 0;
+        }();
+        if (namespaceError != 0) {
+            whyNot = std::string("no private mount namespace: ") + std::strerror(namespaceError);
+            return false;
+        }
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            whyNot = std::string("cannot mount tmpfs: ") + std::strerror(errno);
+            return false;
+        }
+        mounted_ = true;
+        return true;
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st.st_mode;
+}
+
+// Runs step in a child process and returns its exit code (step's result; 126 when it threw,
+// 127 when setup failed). The child never returns into the test framework.
+inline int RunInChild(const std::function<void()>& setup, const std::function<int()>& step)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int code = 127;
+        try {
+            setup();
+            code = 126;
+            code = step();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// As RunInChild, with the child running as the unprivileged user nobody (uid and gid 65534).
+// Needs root; see CanSwitchToNobody.
+inline int RunAsNobody(const std::function<int()>& step)
+{
+    return RunInChild(
+        [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                throw std::runtime_error("cannot become nobody");
+        },
+        step);
+}
+
+inline bool CanSwitchToNobody()
+{
+    return ::geteuid() == 0;
+}
+
+// As RunInChild, with files the child writes limited to maxBytes: a write past it fails with
+// EFBIG, as a write on a full disk fails.
+inline int RunWithFileSizeLimit(rlim_t maxBytes, const std::function<int()>& step)
+{
+    return RunInChild(
+        [maxBytes] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{maxBytes, maxBytes};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                throw std::runtime_error("setrlimit failed");
+        },
+        step);
+}
+
+} // namespace torvane::testing
