@@ -1,0 +1,259 @@
+#include "Platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#include <shellapi.h>
+#endif
+
+namespace torvane {
+namespace {
+
+QString& Title()
+{
+    static QString title;
+    return title;
+}
+
+void ShowErrorBox(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+ErrorReporter& Reporter()
+{
+    static ErrorReporter reporter = ShowErrorBox;
+    return reporter;
+}
+
+class QtClipboard final : public Clipboard
+{
+public:
+    QString text() override { return QGuiApplication::clipboard()->text(); }
+    void setText(const QString& text) override
+    {
+        // setText replaces every format the clipboard held with this one text.
+        QGuiApplication::clipboard()->setText(text);
+    }
+};
+
+Clipboard* g_clipboard = nullptr;
+
+void OpenWithDesktop(const QString& target)
+{
+#ifdef Q_OS_WIN
+    ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(target.utf16()), nullptr,
+                  nullptr, SW_SHOWNORMAL);
+#else
+    QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+#endif
+}
+
+TargetOpener& Opener()
+{
+    static TargetOpener opener = OpenWithDesktop;
+    return opener;
+}
+
+bool ExecDialog(QFileDialog& dialog)
+{
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+}
+
+FileDialogRunner& DialogRunner()
+{
+    static FileDialogRunner runner = ExecDialog;
+    return runner;
+}
+
+} // namespace
+
+void InstallDesignFonts()
+{
+    // The windows name the fonts they were designed with; where those are missing, the
+    // metric-compatible Liberation fonts keep the designed text widths.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Courier")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("Times")});
+}
+
+QString ApplicationTitle()
+{
+    return Title();
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    Title() = title;
+}
+
+void ShowError(const QString& message)
+{
+    Reporter()(ApplicationTitle(), ToQString(WithFullStop(ToUtf8(message))));
+}
+
+ErrorReporter SetErrorReporter(ErrorReporter reporter)
+{
+    ErrorReporter previous = std::move(Reporter());
+    Reporter() = reporter ? std::move(reporter) : ErrorReporter(ShowErrorBox);
+    return previous;
+}
+
+Clipboard& SystemClipboard()
+{
+    static QtClipboard system;
+    return g_clipboard ? *g_clipboard : system;
+}
+
+Clipboard* SetClipboard(Clipboard* clipboard)
+{
+    Clipboard* previous = g_clipboard;
+    g_clipboard = clipboard;
+    return previous;
+}
+
+QString MakeClipboardPlainText()
+{
+    Clipboard& clipboard = SystemClipboard();
+    const QString text = clipboard.text();
+    clipboard.setText(text);
+    return text;
+}
+
+void OpenTarget(const QString& target)
+{
+    Opener()(target);
+}
+
+TargetOpener SetTargetOpener(TargetOpener opener)
+{
+    TargetOpener previous = std::move(Opener());
+    Opener() = opener ? std::move(opener) : TargetOpener(OpenWithDesktop);
+    return previous;
+}
+
+bool RunFileDialog(QFileDialog& dialog)
+{
+    return DialogRunner()(dialog);
+}
+
+FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
+{
+    FileDialogRunner previous = std::move(DialogRunner());
+    DialogRunner() = runner ? std::move(runner) : FileDialogRunner(ExecDialog);
+    return previous;
+}
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent), buttons_(this)
+{
+    // Items share the space below the caption in rows of equal height.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 2, 4, 2);
+    layout->setSpacing(0);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], this);
+        buttons_.addButton(button, i);
+        layout->addWidget(button);
+    }
+}
+
+int RadioGroup::itemIndex() const
+{
+    return buttons_.checkedId();
+}
+
+void RadioGroup::setItemIndex(int index)
+{
+    index = std::clamp(index, -1, count() - 1);
+    if (index >= 0) {
+        buttons_.button(index)->setChecked(true);
+        return;
+    }
+    // An exclusive group never lets its last checked button go; "no item chosen" needs the
+    // exclusivity lifted for a moment.
+    buttons_.setExclusive(false);
+    for (QAbstractButton* button : buttons_.buttons())
+        button->setChecked(false);
+    buttons_.setExclusive(true);
+}
+
+QRadioButton* RadioGroup::item(int index) const
+{
+    return static_cast<QRadioButton*>(buttons_.button(index));
+}
+
+int RadioGroup::count() const
+{
+    return static_cast<int>(buttons_.buttons().size());
+}
+
+qsizetype EditorLineCount(const QPlainTextEdit& editor)
+{
+    const QTextDocument* document = editor.document();
+    const qsizetype blocks = document->blockCount();
+    // A block's length counts its separator; 1 means the last block is empty.
+    return document->lastBlock().length() == 1 ? blocks - 1 : blocks;
+}
+
+std::string EditorText(const QPlainTextEdit& editor)
+{
+    // toRawText, unlike toPlainText, keeps no-break spaces as they are; blocks are separated
+    // by paragraph separators, which become LF.
+    QString text = editor.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                           static_cast<std::size_t>(text.size())));
+}
+
+TextLines EditorLines(const QPlainTextEdit& editor)
+{
+    return SplitLines(EditorText(editor));
+}
+
+void SetEditorText(QPlainTextEdit& editor, std::string_view utf8)
+{
+    editor.setPlainText(ToQString(utf8));
+}
+
+void SetEditorLines(QPlainTextEdit& editor, const TextLines& lines)
+{
+    SetEditorText(editor, JoinLines(lines, "\n"));
+}
+
+QString ToQString(std::string_view utf8)
+{
+    QString text(static_cast<qsizetype>(utf8.size()), Qt::Uninitialized);
+    const std::size_t units = Utf8ToUtf16(utf8, reinterpret_cast<char16_t*>(text.data()));
+    text.resize(static_cast<qsizetype>(units));
+    return text;
+}
+
+std::string ToUtf8(const QString& text)
+{
+    return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                           static_cast<std::size_t>(text.size())));
+}
+
+std::string FileSystemName(const QString& fileName)
+{
+    return QFile::encodeName(fileName).toStdString();
+}
+
+} // namespace torvane

@@ -1,0 +1,133 @@
+#pragma once
+
+// The thin layer between the windows and Qt: the application title, the error box every handler
+// failure ends in, the clipboard, the shell's opener, the file dialogs, the radio group and the
+// editor seen as a list of lines. Each outside service sits behind a replaceable function so that
+// tests can watch it without a display server's clipboard, a modal box or a browser.
+
+#include "TextCodec.h"
+#include "TextLines.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+class QFileDialog;
+class QPlainTextEdit;
+class QRadioButton;
+
+namespace torvane {
+
+// Maps the designed font families onto installed look-alikes. Call once before windows are made.
+void InstallDesignFonts();
+
+// The title set at start-up: it captions the error box and is read back by the help window.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// Shows a failure: the application title as caption, the message with the full-stop rule applied,
+// an error icon and one OK button, modal to the whole application.
+using ErrorReporter = std::function<void(const QString& caption, const QString& text)>;
+void ShowError(const QString& message);
+// Replaces the reporter (tests); returns the previous one.
+ErrorReporter SetErrorReporter(ErrorReporter reporter);
+
+// Runs one event handler so that no exception ever crosses into Qt: a failure ends the handler
+// where it happened and is shown by ShowError. Returns false when the handler failed.
+template <typename Handler>
+bool RunHandler(Handler&& handler) noexcept;
+
+// The clipboard's text, and setting text as its only content. A clipboard that cannot be opened
+// throws UserError("Cannot open clipboard").
+class Clipboard
+{
+public:
+    virtual ~Clipboard() = default;
+    // The clipboard's plain text; an empty text when it holds none (an image, nothing).
+    virtual QString text() = 0;
+    // Empties the clipboard and puts text in as its only format.
+    virtual void setText(const QString& text) = 0;
+};
+Clipboard& SystemClipboard();
+// Replaces the clipboard (tests); nullptr restores the system's. Returns the previous one.
+Clipboard* SetClipboard(Clipboard* clipboard);
+
+// Reads the clipboard's text and puts it back as its only content, so formatted content is
+// reduced to plain text. Returns that text.
+QString MakeClipboardPlainText();
+
+// Hands a target (a web or mail address) to the desktop's default handler, as one argument and
+// without a shell; the result is not looked at.
+using TargetOpener = std::function<void(const QString& target)>;
+void OpenTarget(const QString& target);
+TargetOpener SetTargetOpener(TargetOpener opener);
+
+// Runs a file dialog modally; true when the user confirmed a file. Tests replace it to pick a
+// file without a modal loop.
+using FileDialogRunner = std::function<bool(QFileDialog& dialog)>;
+bool RunFileDialog(QFileDialog& dialog);
+FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
+
+// A group box of radio buttons with an item index: -1 when no item is chosen. Setting an index
+// clamps it to -1 … last item.
+class RadioGroup : public QGroupBox
+{
+public:
+    RadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+    int itemIndex() const;
+    void setItemIndex(int index);
+    QRadioButton* item(int index) const;
+    int count() const;
+
+private:
+    QButtonGroup buttons_;
+};
+
+// The editor seen as a list of lines. A final line break opens no counted line; an empty editor
+// has 0 lines. Counting costs the same on a million-line text as on a short one.
+qsizetype EditorLineCount(const QPlainTextEdit& editor);
+// The editor's whole text in UTF-8 with LF breaks, every character as typed (no-break spaces
+// stay no-break spaces).
+std::string EditorText(const QPlainTextEdit& editor);
+TextLines EditorLines(const QPlainTextEdit& editor);
+// Replaces the whole content: each line followed by a line break.
+void SetEditorLines(QPlainTextEdit& editor, const TextLines& lines);
+// Replaces the whole content with UTF-8 text whose breaks are LF.
+void SetEditorText(QPlainTextEdit& editor, std::string_view utf8);
+
+QString ToQString(std::string_view utf8);
+std::string ToUtf8(const QString& text);
+// A file name as the system spells it (local 8-bit, UTF-8 here).
+std::string FileSystemName(const QString& fileName);
+
+} // namespace torvane
+
+#include "UserError.h"
+
+#include <exception>
+
+namespace torvane {
+
+template <typename Handler>
+bool RunHandler(Handler&& handler) noexcept
+{
+    try {
+        handler();
+        return true;
+    } catch (const UserError& error) {
+        ShowError(ToQString(error.what()));
+    } catch (const std::bad_alloc&) {
+        ShowError(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unexpected failure"));
+    }
+    return false;
+}
+
+} // namespace torvane

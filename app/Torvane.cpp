@@ -1,0 +1,77 @@
+// The program's main block: the application, its title, the main window and the hidden help
+// window, then the event loop until the main window closes.
+
+#include "Platform.h"
+#include "Settings.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+using namespace torvane;
+
+namespace {
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/torvane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// How the system asked for the first window to be shown: Windows passes it to a starting
+// process; elsewhere there is no such request.
+void ShowAsRequested(QWidget& window)
+{
+#ifdef Q_OS_WIN
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    if (startup.dwFlags & STARTF_USESHOWWINDOW) {
+        switch (startup.wShowWindow) {
+        case SW_SHOWMAXIMIZED:
+            window.showMaximized();
+            return;
+        case SW_SHOWMINIMIZED:
+        case SW_SHOWMINNOACTIVE:
+        case SW_MINIMIZE:
+            window.showMinimized();
+            return;
+        default:
+            break;
+        }
+    }
+#endif
+    window.show();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Torvane"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    const QString settingsFileName = QString::fromStdString(
+        SettingsFilePath(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+    TForm1 form1(settingsFileName);
+    Form1 = &form1;
+    TForm2 form2;
+    Form2 = &form2;
+
+    ShowAsRequested(form1);
+    const int result = QApplication::exec();
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return result;
+}

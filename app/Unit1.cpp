@@ -1,0 +1,491 @@
+#include "Unit1.h"
+
+#include "AtomicFile.h"
+#include "Numbering.h"
+#include "Platform.h"
+#include "Settings.h"
+#include "Unit2.h"
+#include "UserError.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <limits>
+
+namespace torvane {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Stored widths and heights are those of the whole window, frame included, as the window was
+// designed: a 4-pixel border on each side and a 19-pixel caption. Qt sizes the client area and
+// the window manager adds a frame of its own, so the designed frame is added and taken off here
+// at fixed values: what is read is what is written, whatever the window manager draws.
+constexpr int kDesignFrameWidth = 8;
+constexpr int kDesignFrameHeight = 27;
+constexpr int kMinimumWidth = 410;
+constexpr int kDesignClientHeight = 329;
+
+const QColor kLightGrey(224, 224, 224);
+
+// One line per command: the toolbar button and the hidden menu item are built from it.
+struct Command
+{
+    QAction* TForm1::*button;
+    QAction* TForm1::*menuItem;
+    const char* image;
+    const char* hint;
+    const char* caption;
+    Qt::Key key;
+    void (TForm1::*handler)();
+};
+
+const Command kCommands[] = {
+    {&TForm1::TBut_New, &TForm1::N_New, "new", "Новый текст  (F4)", "new", Qt::Key_F4,
+     &TForm1::TBut_NewClick},
+    {&TForm1::TBut_Open, &TForm1::N_Open, "open", "Открыть файл  (F3)", "open", Qt::Key_F3,
+     &TForm1::TBut_OpenClick},
+    {&TForm1::TBut_Save, &TForm1::N_Save, "save", "Сохранить файл  (F2)", "save", Qt::Key_F2,
+     &TForm1::TBut_SaveClick},
+    {&TForm1::TBut_Copy, &TForm1::N_Copy, "copy", "Копировать весь текст в буфер  (F5)", "copy",
+     Qt::Key_F5, &TForm1::TBut_CopyClick},
+    {&TForm1::TBut_Paste, &TForm1::N_Paste, "paste", "Вставить из буфера вместо текста  (F6)",
+     "paste", Qt::Key_F6, &TForm1::TBut_PasteClick},
+    {&TForm1::TBut_Num, &TForm1::N_Numb, "number", "Нумеровать строки  (F9)", "numb", Qt::Key_F9,
+     &TForm1::TBut_NumClick},
+    {&TForm1::TBut_Help, &TForm1::N_Help, "help", "Помощь к программе  (F1)", "help", Qt::Key_F1,
+     &TForm1::TBut_HelpClick},
+    {&TForm1::TBut_Close, &TForm1::N_Close, "close", "Выход из программы  (Alt+F4)", "close",
+     Qt::Key_unknown, &TForm1::TBut_CloseClick},
+};
+
+QAction* TForm1::*const kSeparators[] = {&TForm1::TBut_Sep1, &TForm1::TBut_Sep2,
+                                         &TForm1::TBut_Sep3, &TForm1::TBut_Sep4,
+                                         &TForm1::TBut_Sep5, &TForm1::TBut_Sep6,
+                                         &TForm1::TBut_Sep7};
+
+QString FileFilter()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*)");
+#else
+    // "*.*" would hide every file without a dot in its name here; all files means "*".
+    return QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)");
+#endif
+}
+
+QIcon CommandIcon(const char* image)
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(image)), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/%1@2x.png").arg(QLatin1String(image)), QSize(32, 32));
+    return icon;
+}
+
+void SetBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+}
+
+QFont DesignFont(const char* family, int pixelHeight)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+// A dialog starts with the name and filter entry confirmed in it last.
+void PrepareDialog(QFileDialog& dialog, const QString& lastName, const QString& lastFilter)
+{
+    if (!lastFilter.isEmpty())
+        dialog.selectNameFilter(lastFilter);
+    if (!lastName.isEmpty()) {
+        dialog.setDirectory(QFileInfo(lastName).absolutePath());
+        dialog.selectFile(lastName);
+    }
+}
+
+QString ShownFileName(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+} // namespace
+
+TForm1::TForm1(const QString& settingsFileName, QWidget* parent) : QWidget(parent)
+{
+    InstallDesignFonts();
+    setWindowTitle(ApplicationTitle());
+    setFont(DesignFont("MS Sans Serif", 11));
+    setMinimumWidth(kMinimumWidth - kDesignFrameWidth);
+    createControls();
+    createCommands();
+    SettingsFile = std::make_unique<IniFile>(FileSystemName(settingsFileName));
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createControls()
+{
+    // Created in the designed order, which is also the stacking order: a later control lies over
+    // an earlier one where they overlap.
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setGeometry(8, 297, 386, 24);
+    Lab_Count = new QLabel(QStringLiteral("Всего строк: 5000, из них пронумеровано: 4500"),
+                           GroupBox1);
+    Lab_Count->setGeometry(2, 8, 382, 14);
+    Lab_Count->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    Lab_Count->setToolTip(QStringLiteral("Статистика"));
+
+    RGr_Empty = new RadioGroup(QStringLiteral(" Пустые строки "),
+                               {QStringLiteral("Нумеровать"), QStringLiteral("Пропускать"),
+                                QStringLiteral("Удалять")},
+                               this);
+    RGr_Empty->setGeometry(8, 232, 130, 72);
+    RGr_Empty->setItemIndex(0);
+
+    REdit = new QPlainTextEdit(this);
+    REdit->setGeometry(8, 26, 386, 200);
+    SetBackground(REdit, kLightGrey);
+    REdit->setFont(DesignFont("Courier New", 13));
+    REdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    REdit->setTabChangesFocus(false);
+    REdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    REdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    REdit->installEventFilter(this);
+    connect(REdit, &QPlainTextEdit::textChanged, this,
+            [this] { RunHandler([this] { REditChange(); }); });
+
+    GBox_Simv = new QGroupBox(QStringLiteral(" Символы "), this);
+    GBox_Simv->setGeometry(136, 232, 130, 72);
+    Lab_Befor = new QLabel(QStringLiteral("До номера"), GBox_Simv);
+    Lab_Befor->setGeometry(8, 22, 56, 13);
+    Lab_After = new QLabel(QStringLiteral("После ном."), GBox_Simv);
+    Lab_After->setGeometry(8, 46, 58, 13);
+    for (QLineEdit** edit : {&Edit_After, &Edit_Befor}) {
+        *edit = new QLineEdit(GBox_Simv);
+        (*edit)->setFont(DesignFont("Courier New", 13));
+        (*edit)->setMaxLength(std::numeric_limits<int>::max());
+        SetBackground(*edit, kLightGrey);
+    }
+    Edit_After->setGeometry(72, 44, 48, 20);
+    Edit_After->setText(QStringLiteral(". "));
+    Edit_Befor->setGeometry(72, 20, 48, 20);
+
+    RGr_Align = new RadioGroup(QStringLiteral(" Выравнивание чисел "),
+                               {QStringLiteral("По левому краю"),
+                                QStringLiteral("По правому краю")},
+                               this);
+    RGr_Align->setGeometry(264, 232, 130, 72);
+    RGr_Align->setItemIndex(1);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setGeometry(8, 0, 386, 26);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setCursor(Qt::PointingHandCursor);
+    ToolBar1->setFocusPolicy(Qt::NoFocus);
+    ToolBar1->setStyleSheet(QStringLiteral(
+        "QToolBar { border: 1px solid palette(mid); padding: 1px; spacing: 0px; }"
+        "QToolBar::separator { width: 2px; margin: 2px 0px; background: palette(mid); }"));
+
+    OD = new QFileDialog(this, QString(), QString(), FileFilter());
+    OD->setAcceptMode(QFileDialog::AcceptOpen);
+    OD->setFileMode(QFileDialog::AnyFile);
+    OD->setOption(QFileDialog::DontConfirmOverwrite);
+    SD = new QFileDialog(this, QString(), QString(), FileFilter());
+    SD->setAcceptMode(QFileDialog::AcceptSave);
+    SD->setFileMode(QFileDialog::AnyFile);
+    SD->setOption(QFileDialog::DontConfirmOverwrite);
+    SD->setDefaultSuffix(QStringLiteral("txt"));
+
+    // Tab order: the editor, the prefix and suffix fields, then the two option groups.
+    setTabOrder(REdit, Edit_Befor);
+    setTabOrder(Edit_Befor, Edit_After);
+    setTabOrder(Edit_After, RGr_Align->item(1));
+    setTabOrder(RGr_Align->item(1), RGr_Empty->item(0));
+}
+
+void TForm1::createCommands()
+{
+    // The menu bar stays hidden; its items exist to carry the shortcuts. Adding them to the
+    // window too keeps their shortcuts live, and the application context offers them from any
+    // window of the program while no modal dialog is open.
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);
+    MainMenu1->hide();
+    N_Menu = MainMenu1->addMenu(QStringLiteral("menu"));
+    N_Menu->menuAction()->setVisible(false);
+
+    std::size_t separator = 0;
+    for (const Command& command : kCommands) {
+        const auto handler = command.handler;
+        const auto run = [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
+
+        QAction* button = new QAction(CommandIcon(command.image), QString(), this);
+        button->setToolTip(QString::fromUtf8(command.hint));
+        connect(button, &QAction::triggered, this, run);
+        if (separator > 0)
+            this->*kSeparators[separator - 1] = ToolBar1->addSeparator();
+        ToolBar1->addAction(button);
+        ++separator;
+        this->*command.button = button;
+
+        QAction* item = N_Menu->addAction(QString::fromLatin1(command.caption));
+        if (command.key != Qt::Key_unknown)
+            item->setShortcut(QKeySequence(command.key));
+        item->setShortcutContext(Qt::ApplicationShortcut);
+        connect(item, &QAction::triggered, this, run);
+        addAction(item);
+        this->*command.menuItem = item;
+    }
+    for (QAction* action : ToolBar1->actions()) {
+        if (QWidget* widget = ToolBar1->widgetForAction(action); widget && !action->isSeparator()) {
+            widget->setFocusPolicy(Qt::NoFocus);
+            widget->setFixedSize(46, 22);
+        }
+    }
+}
+
+void TForm1::FormCreate()
+{
+    const Settings settings = LoadSettings(*SettingsFile);
+    positionStored_ = !SettingsFile->ReadString(SettingsSection, "Left", "").empty() &&
+                      !SettingsFile->ReadString(SettingsSection, "Top", "").empty();
+    const int width = std::max(settings.width, kMinimumWidth);
+    resize(width - kDesignFrameWidth, std::max(settings.height - kDesignFrameHeight, 0));
+    move(settings.left, settings.top);
+    RGr_Empty->setItemIndex(settings.empty);
+    RGr_Align->setItemIndex(settings.align);
+    Edit_Befor->setText(ToQString(settings.befor));
+    Edit_After->setText(ToQString(settings.after));
+    WorkLines.clear();
+    Lab_Count->setText(QString());
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (firstShowDone_ || event->spontaneous())
+        return;
+    firstShowDone_ = true;
+    REdit->setFocus();
+    // The stored position is kept when it lies on a present screen; a first run, or a position
+    // left behind by a screen that is gone, centres the window on the desktop instead.
+    const QRect frame(pos(), size() + QSize(kDesignFrameWidth, kDesignFrameHeight));
+    const QPoint titleBar = frame.topLeft() + QPoint(std::min(frame.width() / 2, 60), 10);
+    if (positionStored_ && QGuiApplication::screenAt(titleBar))
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize desktop = screen->virtualSize();
+    move(std::max((desktop.width() - frame.width()) / 2, 0),
+         std::max((desktop.height() - frame.height()) / 2, 0));
+}
+
+void TForm1::FormClose()
+{
+    Settings settings;
+    const QRect client = geometry();
+    settings.left = pos().x();
+    settings.top = pos().y();
+    settings.width = client.width() + kDesignFrameWidth;
+    settings.height = client.height() + kDesignFrameHeight;
+    settings.empty = RGr_Empty->itemIndex();
+    settings.align = RGr_Align->itemIndex();
+    settings.befor = ToUtf8(Edit_Befor->text());
+    settings.after = ToUtf8(Edit_After->text());
+    SaveSettings(*SettingsFile, settings);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (RunHandler([this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAnchoredControls();
+}
+
+void TForm1::placeAnchoredControls()
+{
+    // The option boxes and the status box keep their distance to the bottom edge; the editor
+    // keeps its distance to all four edges.
+    const int shift = height() - kDesignClientHeight;
+    RGr_Empty->move(8, 232 + shift);
+    GBox_Simv->move(136, 232 + shift);
+    RGr_Align->move(264, 232 + shift);
+    GroupBox1->move(8, 297 + shift);
+    REdit->resize(std::max(width() - 16, 0), std::max(200 + shift, 0));
+}
+
+void TForm1::showLineCount()
+{
+    Lab_Count->setText(ToQString(LineCountText(static_cast<std::uint64_t>(EditorLineCount(*REdit)))));
+}
+
+void TForm1::TBut_NumClick()
+{
+    WorkLines = EditorLines(*REdit);
+    const NumberingOptions options{ToUtf8(Edit_Befor->text()), ToUtf8(Edit_After->text()),
+                                   RGr_Empty->itemIndex(), RGr_Align->itemIndex()};
+    const NumberingResult result = NumberLines(WorkLines, options);
+    SetEditorLines(*REdit, WorkLines);
+    // The working copy is read by nothing else; its memory goes back at once.
+    WorkLines = TextLines();
+    Lab_Count->setText(ToQString(NumberingResultText(result)));
+}
+
+void TForm1::TBut_NewClick()
+{
+    REdit->clear();
+    textEncoding_ = TextEncoding::Utf8;
+    Lab_Count->setText(QString());
+}
+
+void TForm1::TBut_OpenClick()
+{
+    PrepareDialog(*OD, openFileName_, openFilter_);
+    if (!RunFileDialog(*OD))
+        return;
+    const QString fileName = OD->selectedFiles().constFirst();
+    openFileName_ = fileName;
+    openFilter_ = OD->selectedNameFilter();
+
+    std::string bytes;
+    if (!ReadWholeFile(FileSystemName(fileName), bytes))
+        throw UserError("Cannot open file " + ToUtf8(ShownFileName(fileName)));
+    const TextEncoding encoding = DetectEncoding(bytes);
+    std::string text = DecodeText(bytes, encoding);
+    bytes = std::string();
+    text = NormalizeLineBreaks(text);
+    SetEditorText(*REdit, text);
+    textEncoding_ = encoding;
+    showLineCount();
+}
+
+void TForm1::TBut_SaveClick()
+{
+    PrepareDialog(*SD, saveFileName_, saveFilter_);
+    if (!RunFileDialog(*SD))
+        return;
+    const QString fileName = SD->selectedFiles().constFirst();
+    saveFileName_ = fileName;
+    saveFilter_ = SD->selectedNameFilter();
+
+    TextEncoding encoding = textEncoding_;
+    const std::string bytes = EncodeText(LfToCrLf(EditorText(*REdit)), encoding);
+    switch (ReplaceFileContents(FileSystemName(fileName), bytes)) {
+    case WriteStatus::Ok:
+        break;
+    case WriteStatus::CannotCreate:
+        throw UserError("Cannot create file " + ToUtf8(ShownFileName(fileName)));
+    case WriteStatus::WriteFailed:
+        throw UserError("Failed to Save Stream");
+    }
+    textEncoding_ = encoding;
+    showLineCount();
+}
+
+void TForm1::TBut_CopyClick()
+{
+    REdit->selectAll();
+    QString selection = REdit->textCursor().selectedText();
+    selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    SystemClipboard().setText(selection);
+    MakeClipboardPlainText();
+    showLineCount();
+}
+
+void TForm1::TBut_PasteClick()
+{
+    REdit->selectAll();
+    const QString text = MakeClipboardPlainText();
+    // The whole text is replaced: it no longer came from a file.
+    textEncoding_ = TextEncoding::Utf8;
+    REdit->insertPlainText(text);
+}
+
+void TForm1::TBut_HelpClick()
+{
+    if (!Form2)
+        return;
+    Form2->show();
+    // Bringing a minimised window to the front must not restore it.
+    if (!Form2->isMinimized()) {
+        Form2->raise();
+        Form2->activateWindow();
+    }
+}
+
+void TForm1::TBut_CloseClick()
+{
+    close();
+}
+
+void TForm1::REditChange()
+{
+    showLineCount();
+}
+
+bool TForm1::REditKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if ((key == Qt::Key_C || key == Qt::Key_Insert) && modifiers == Qt::ControlModifier) {
+        QString selection = REdit->textCursor().selectedText();
+        selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        SystemClipboard().setText(selection);
+        MakeClipboardPlainText();
+        return true;
+    }
+    if ((key == Qt::Key_V && modifiers == Qt::ControlModifier) ||
+        (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier)) {
+        const QString text = MakeClipboardPlainText();
+        REdit->insertPlainText(text);
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != REdit || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    bool handled = false;
+    // The handler does the copy or paste itself and the editor does not repeat it: its own copy
+    // would put formatted text back on the clipboard. A failed handler swallows the key too.
+    if (!RunHandler([&] { handled = REditKeyDown(key->key(), key->modifiers()); }))
+        return true;
+    return handled;
+}
+
+} // namespace torvane

@@ -1,0 +1,383 @@
+// The commands on the text: number, new, open, save, copy, paste, the editor's clipboard keys and
+// the status line, with their failures.
+
+#include "WindowTestSupport.h"
+
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace torvane;
+using namespace torvane::testing;
+
+namespace {
+
+// Answers file dialogs as a user would: confirms the queued name, or cancels when none is queued,
+// and remembers the name each dialog offered when it opened.
+class DialogScript
+{
+public:
+    DialogScript()
+    {
+        previous_ = SetFileDialogRunner([this](QFileDialog& dialog) {
+            offered.append(dialog.selectedFiles().value(0));
+            if (answers.isEmpty())
+                return false;
+            dialog.selectFile(answers.takeFirst());
+            return true;
+        });
+    }
+    ~DialogScript() { SetFileDialogRunner(previous_); }
+    QStringList answers;
+    QStringList offered;
+
+private:
+    FileDialogRunner previous_;
+};
+
+class ClipboardScope
+{
+public:
+    ClipboardScope() { previous_ = SetClipboard(&clipboard); }
+    ~ClipboardScope() { SetClipboard(previous_); }
+    MemoryClipboard clipboard;
+
+private:
+    Clipboard* previous_;
+};
+
+} // namespace
+
+class TextCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Program> program_;
+    TForm1* form_ = nullptr;
+
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString status() const { return form_->Lab_Count->text(); }
+
+private slots:
+    void init()
+    {
+        program_ = std::make_unique<Program>(path("Torvane.ini"));
+        form_ = program_->form1.get();
+        QVERIFY(program_->showAndActivate());
+    }
+    void cleanup()
+    {
+        program_.reset();
+        form_ = nullptr;
+    }
+
+    void numberingReplacesTheTextAndShowsTheResult()
+    {
+        form_->REdit->setPlainText(QStringLiteral("a\n\nb\n   \nc"));
+        form_->RGr_Empty->setItemIndex(1);
+        form_->TBut_NumClick();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("1. a\n\n2. b\n   \n3. c\n"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 5, из них пронумеровано: 3"));
+
+        // Options are read at each command; no option group chosen removes and pads.
+        form_->REdit->setPlainText(QStringLiteral("x\n\ny\n\n\n\n\n\n\n\nz"));
+        form_->RGr_Empty->setItemIndex(-1);
+        form_->RGr_Align->setItemIndex(-1);
+        form_->Edit_Befor->setText(QStringLiteral("["));
+        form_->Edit_After->setText(QStringLiteral("] "));
+        form_->TBut_NumClick();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("[ 1] x\n[ 2] y\n[ 3] z\n"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 3, из них пронумеровано: 3"));
+    }
+
+    void numberingKeepsNoBreakSpacesAndLongLines()
+    {
+        const QString nbsp = QString(QChar(0x00A0));
+        const QString longLine(100000, QLatin1Char('w'));
+        form_->REdit->setPlainText(nbsp + QStringLiteral("\n\t\n") + longLine);
+        form_->RGr_Empty->setItemIndex(2);
+        form_->RGr_Align->setItemIndex(0);
+        form_->TBut_NumClick();
+        // toRawText: toPlainText would turn the no-break space into a blank.
+        QCOMPARE(form_->REdit->document()->toRawText().replace(QChar(0x00A0), QLatin1Char('~')),
+                 QStringLiteral("1. ~\u20292. ") + longLine + QStringLiteral("\u2029"));
+    }
+
+    void lineCountRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one line") << "abc" << "Всего строк: 1";
+        QTest::newRow("a final break opens no line") << "abc\n" << "Всего строк: 1";
+        QTest::newRow("two breaks") << "abc\n\n" << "Всего строк: 2";
+        QTest::newRow("empty text") << "" << "Всего строк: 0";
+    }
+
+    void lineCountRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        form_->REdit->setPlainText(QStringLiteral("x"));
+        form_->REdit->setPlainText(text);
+        QCOMPARE(status(), expected);
+    }
+
+    void typingUpdatesTheCount()
+    {
+        QTest::keyClicks(form_->REdit, QStringLiteral("ab"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 1"));
+        QTest::keyClick(form_->REdit, Qt::Key_Return);
+        QTest::keyClicks(form_->REdit, QStringLiteral("c"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
+    }
+
+    void newEmptiesTheEditorAndTheStatus()
+    {
+        form_->REdit->setPlainText(QStringLiteral("a\nb"));
+        form_->TBut_NewClick();
+        QCOMPARE(form_->REdit->toPlainText(), QString());
+        QCOMPARE(status(), QString());
+        form_->TBut_NewClick();
+        QCOMPARE(status(), QString());
+    }
+
+    void openReadsEveryBreakStyleAndSaveWritesCrLf()
+    {
+        WriteFile(path("lf.txt"), "one\ntwo\rthree\r\nfour");
+        DialogScript dialogs;
+        dialogs.answers << path("lf.txt") << path("out");
+        form_->TBut_OpenClick();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("one\ntwo\nthree\nfour"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 4"));
+        form_->TBut_SaveClick();
+        // The save dialog adds the default extension to a name typed without one.
+        QCOMPARE(ReadFile(path("out.txt")), QByteArray("one\r\ntwo\r\nthree\r\nfour"));
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("one\ntwo\nthree\nfour"));
+    }
+
+    void savingAfterNumberingEndsWithCrLf()
+    {
+        form_->REdit->setPlainText(QStringLiteral("a\nb"));
+        form_->TBut_NumClick();
+        DialogScript dialogs;
+        dialogs.answers << path("numbered.txt");
+        form_->TBut_SaveClick();
+        QCOMPARE(ReadFile(path("numbered.txt")), QByteArray("1. a\r\n2. b\r\n"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
+    }
+
+    void filesKeepTheirEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("utf-8") << QByteArray("Привет\r\n") << QStringLiteral("Привет\n");
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBFok\r\n") << QStringLiteral("ok\n");
+        QTest::newRow("windows-1251") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n\x98\r\n")
+                                      << QStringLiteral("Привет\n\u0098\n");
+        QTest::newRow("utf-16 le") << QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10) << QStringLiteral("hi\n");
+        QTest::newRow("binary bytes") << QByteArray("\x00\xFF\x80 \r\n", 6)
+                                      << QString::fromUtf8("\0\u044f\u0402 \n", 7).left(5);
+    }
+
+    void filesKeepTheirEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        WriteFile(path("in.txt"), bytes);
+        DialogScript dialogs;
+        dialogs.answers << path("in.txt") << path("again.txt");
+        form_->TBut_OpenClick();
+        QCOMPARE(form_->REdit->toPlainText(), shown);
+        form_->TBut_SaveClick();
+        QCOMPARE(ReadFile(path("again.txt")), bytes);
+    }
+
+    void a1251TextGainingAForeignCharacterIsSavedAsUtf8()
+    {
+        WriteFile(path("cp.txt"), "\xE0\r\n");
+        DialogScript dialogs;
+        dialogs.answers << path("cp.txt") << path("cp-out.txt");
+        form_->TBut_OpenClick();
+        form_->Edit_After->setText(QStringLiteral("→"));
+        form_->TBut_NumClick();
+        form_->TBut_SaveClick();
+        QCOMPARE(ReadFile(path("cp-out.txt")), QByteArray("1→а\r\n"));
+    }
+
+    void cancellingChangesNothing()
+    {
+        form_->REdit->setPlainText(QStringLiteral("keep"));
+        form_->Lab_Count->setText(QStringLiteral("status"));
+        DialogScript dialogs;
+        form_->TBut_OpenClick();
+        form_->TBut_SaveClick();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(status(), QStringLiteral("status"));
+        QCOMPARE(dialogs.offered.size(), 2);
+    }
+
+    void eachDialogRemembersItsOwnLastName()
+    {
+        WriteFile(path("first.txt"), "1");
+        DialogScript dialogs;
+        dialogs.answers << path("first.txt") << path("saved.txt");
+        form_->TBut_OpenClick();
+        form_->TBut_SaveClick();
+        form_->TBut_OpenClick(); // cancelled
+        form_->TBut_SaveClick(); // cancelled
+        QCOMPARE(dialogs.offered.size(), 4);
+        QVERIFY(!dialogs.offered[1].endsWith(QStringLiteral(".txt"))); // no name at first use
+        QCOMPARE(dialogs.offered[2], path("first.txt"));
+        QCOMPARE(dialogs.offered[3], path("saved.txt"));
+    }
+
+    void openingAMissingFileReportsAndChangesNothing()
+    {
+        form_->REdit->setPlainText(QStringLiteral("keep"));
+        form_->Lab_Count->setText(QStringLiteral("status"));
+        ErrorRecorder errors;
+        DialogScript dialogs;
+        dialogs.answers << path("missing.txt");
+        form_->N_Open->trigger();
+        QCOMPARE(errors.messages, QStringList{"Cannot open file " + path("missing.txt") + "."});
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(status(), QStringLiteral("status"));
+        // The open dialog still offers the name that failed.
+        form_->TBut_OpenClick();
+        QCOMPARE(dialogs.offered.last(), path("missing.txt"));
+    }
+
+    void refusedSavesLeaveTheOldFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("missing folder") << "no-such-folder/a.txt";
+        QTest::newRow("directory in the file's place") << "a-directory.txt";
+    }
+
+    void refusedSavesLeaveTheOldFile()
+    {
+        QFETCH(QString, target);
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("a-directory.txt")));
+        form_->REdit->setPlainText(QStringLiteral("text"));
+        form_->Lab_Count->setText(QStringLiteral("status"));
+        ErrorRecorder errors;
+        DialogScript dialogs;
+        dialogs.answers << dir_.filePath(target);
+        form_->N_Save->trigger();
+        QCOMPARE(errors.messages, QStringList{"Cannot create file " + dir_.filePath(target) + "."});
+        QCOMPARE(status(), QStringLiteral("status"));
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("text"));
+    }
+
+    void aFullDiskDuringSaveLeavesTheOldFileWhole()
+    {
+        const QString mountPoint = path("small-disk");
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (::mount("none", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("mounting a small tmpfs is not allowed here");
+        const QString target = mountPoint + QStringLiteral("/old.txt");
+        WriteFile(target, "old text\r\n");
+        form_->REdit->setPlainText(QString(200000, QLatin1Char('x')));
+        ErrorRecorder errors;
+        DialogScript dialogs;
+        dialogs.answers << target;
+        form_->N_Save->trigger();
+        const QByteArray after = ReadFile(target);
+        const QStringList left = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+        ::umount(mountPoint.toLocal8Bit().constData());
+        QCOMPARE(errors.messages, QStringList{QStringLiteral("Failed to Save Stream.")});
+        QCOMPARE(after, QByteArray("old text\r\n"));
+        QCOMPARE(left, QStringList{QStringLiteral("old.txt")});
+    }
+
+    void copyPutsPlainTextAndSelectsAll()
+    {
+        ClipboardScope scope;
+        form_->REdit->setPlainText(QStringLiteral("a\nb\u00A0"));
+        form_->TBut_CopyClick();
+        QCOMPARE(scope.clipboard.content, QStringLiteral("a\nb\u00A0"));
+        QCOMPARE(form_->REdit->textCursor().selectedText().size(), 4);
+        QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
+    }
+
+    void pasteReplacesTheWholeText()
+    {
+        ClipboardScope scope;
+        scope.clipboard.content = QStringLiteral("x\r\ny\r\n");
+        form_->REdit->setPlainText(QStringLiteral("old\nold"));
+        form_->TBut_PasteClick();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("x\ny\n"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
+
+        // A clipboard holding no text (an image) pastes nothing and is left with an empty text.
+        scope.clipboard.holdsText = false;
+        form_->TBut_PasteClick();
+        QCOMPARE(form_->REdit->toPlainText(), QString());
+        QVERIFY(scope.clipboard.holdsText);
+        QCOMPARE(scope.clipboard.content, QString());
+    }
+
+    void editorClipboardKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");      // editor text afterwards
+        QTest::addColumn<QString>("clipboard"); // clipboard afterwards
+        // The editor holds "ab" with "b" selected; the clipboard holds "Z".
+        QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << int(Qt::ControlModifier) << "ab" << "b";
+        QTest::newRow("Ctrl+Insert copies") << int(Qt::Key_Insert) << int(Qt::ControlModifier) << "ab" << "b";
+        QTest::newRow("Ctrl+V pastes once") << int(Qt::Key_V) << int(Qt::ControlModifier) << "aZ" << "Z";
+        QTest::newRow("Shift+Insert pastes once") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "aZ" << "Z";
+        QTest::newRow("Ctrl+Shift+V does nothing") << int(Qt::Key_V) << int(Qt::ControlModifier | Qt::ShiftModifier) << "ab" << "Z";
+        QTest::newRow("Ctrl+Shift+C does nothing") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "ab" << "Z";
+        QTest::newRow("Alt+Insert does nothing") << int(Qt::Key_Insert) << int(Qt::AltModifier) << "ab" << "Z";
+    }
+
+    void editorClipboardKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        ClipboardScope scope;
+        scope.clipboard.content = QStringLiteral("Z");
+        form_->REdit->setPlainText(QStringLiteral("ab"));
+        QTextCursor cursor = form_->REdit->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(2, QTextCursor::KeepAnchor);
+        form_->REdit->setTextCursor(cursor);
+        QTest::keyClick(form_->REdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(form_->REdit->toPlainText(), text);
+        QCOMPARE(scope.clipboard.content, clipboard);
+    }
+
+    void aBusyClipboardIsReported()
+    {
+        ClipboardScope scope;
+        scope.clipboard.busy = true;
+        ErrorRecorder errors;
+        form_->REdit->setPlainText(QStringLiteral("text"));
+        form_->Lab_Count->setText(QStringLiteral("status"));
+        form_->N_Copy->trigger();
+        QCOMPARE(status(), QStringLiteral("status"));
+        form_->N_Paste->trigger();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("text"));
+        QCOMPARE(form_->REdit->textCursor().selectedText(), QStringLiteral("text"));
+        QTest::keyClick(form_->REdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("text"));
+        QCOMPARE(errors.messages, QStringList(3, QStringLiteral("Cannot open clipboard.")));
+    }
+};
+
+QTEST_MAIN(TextCommandsTest)
+#include "TextCommands_test.moc"

@@ -1,0 +1,237 @@
+// The main window: start-up state, stored settings, closing, shortcuts and the editor's keys.
+
+#include "WindowTestSupport.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QToolBar>
+
+#include "Platform.h"
+
+using namespace torvane;
+using namespace torvane::testing;
+
+class Unit1Test : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString iniName() const { return dir_.filePath(QStringLiteral("Torvane.ini")); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(iniName());
+        QDir(iniName()).removeRecursively();
+    }
+
+    void firstRunState()
+    {
+        Program program(iniName());
+        TForm1& form = *program.form1;
+        QVERIFY(program.showAndActivate());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Torvane  ver 1.0"));
+        QCOMPARE(form.size(), QSize(402, 329)); // 410×356 with the designed frame
+        QCOMPARE(form.RGr_Empty->itemIndex(), 0);
+        QCOMPARE(form.RGr_Align->itemIndex(), 1);
+        QCOMPARE(form.Edit_Befor->text(), QString());
+        QCOMPARE(form.Edit_After->text(), QStringLiteral(". "));
+        QCOMPARE(form.Lab_Count->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), form.REdit);
+        QVERIFY(!form.MainMenu1->isVisible());
+        // Controls at their designed places.
+        QCOMPARE(form.REdit->geometry(), QRect(8, 26, 386, 200));
+        QCOMPARE(form.RGr_Empty->geometry(), QRect(8, 232, 130, 72));
+        QCOMPARE(form.GBox_Simv->geometry(), QRect(136, 232, 130, 72));
+        QCOMPARE(form.RGr_Align->geometry(), QRect(264, 232, 130, 72));
+        QCOMPARE(form.GroupBox1->geometry(), QRect(8, 297, 386, 24));
+        QCOMPARE(form.ToolBar1->geometry(), QRect(8, 0, 386, 26));
+    }
+
+    void storedSettingsAreAppliedAndClamped_data()
+    {
+        QTest::addColumn<QByteArray>("option");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QByteArray>("writtenBack");
+        QTest::newRow("narrow width becomes the minimum") << QByteArray("Width=300") << "width" << 410 << QByteArray("Width=410");
+        QTest::newRow("wide width stays") << QByteArray("Width=700") << "width" << 700 << QByteArray("Width=700");
+        QTest::newRow("height in hex") << QByteArray("Height=0x200") << "height" << 512 << QByteArray("Height=512");
+        QTest::newRow("empty mode above the last item") << QByteArray("Empty=5") << "empty" << 2 << QByteArray("Empty=2");
+        QTest::newRow("empty mode below -1 chooses none") << QByteArray("Empty=-3") << "empty" << -1 << QByteArray("Empty=-1");
+        QTest::newRow("alignment none") << QByteArray("Align=-1") << "align" << -1 << QByteArray("Align=-1");
+        QTest::newRow("alignment above the last item") << QByteArray("Align=9") << "align" << 1 << QByteArray("Align=1");
+    }
+
+    void storedSettingsAreAppliedAndClamped()
+    {
+        QFETCH(QByteArray, option);
+        QFETCH(QString, property);
+        QFETCH(int, expected);
+        QFETCH(QByteArray, writtenBack);
+        WriteFile(iniName(), "[Option]\r\n" + option + "\r\n");
+        {
+            Program program(iniName());
+            TForm1& form = *program.form1;
+            const int actual = property == "width"    ? form.width() + 8
+                               : property == "height" ? form.height() + 27
+                               : property == "empty"  ? form.RGr_Empty->itemIndex()
+                                                      : form.RGr_Align->itemIndex();
+            QCOMPARE(actual, expected);
+            ErrorRecorder errors;
+            form.FormClose();
+            QVERIFY(errors.messages.isEmpty());
+        }
+        QVERIFY2(ReadFile(iniName()).contains(writtenBack + "\r\n"), ReadFile(iniName()).constData());
+    }
+
+    void closeWritesTheEightKeysInOrderAndTextsVerbatim()
+    {
+        {
+            Program program(iniName());
+            program.form1->Edit_Befor->setText(QStringLiteral(" "));
+            program.form1->Edit_After->setText(QStringLiteral(") "));
+            program.form1->RGr_Empty->setItemIndex(1);
+            QVERIFY(program.showAndActivate());
+            QVERIFY(program.form1->close());
+        }
+        const QByteArray written = ReadFile(iniName());
+        static const QRegularExpression layout(QStringLiteral(
+            "^\\[Option\\]\\r\\nLeft=-?\\d+\\r\\nTop=-?\\d+\\r\\nWidth=410\\r\\nHeight=356\\r\\n"
+            "Empty=1\\r\\nAlign=1\\r\\nBefor= \\r\\nAfter=\\) \\r\\n$"));
+        QVERIFY2(layout.match(QString::fromUtf8(written)).hasMatch(), written.constData());
+
+        // The next start reads back exactly what was written, blanks included.
+        Program again(iniName());
+        QCOMPARE(again.form1->Edit_Befor->text(), QStringLiteral(" "));
+        QCOMPARE(again.form1->Edit_After->text(), QStringLiteral(") "));
+        QCOMPARE(again.form1->RGr_Empty->itemIndex(), 1);
+        QVERIFY(again.showAndActivate());
+        QVERIFY(again.form1->close());
+        QCOMPARE(ReadFile(iniName()), written);
+    }
+
+    void refusedWriteKeepsTheWindowOpenAndRetriesAllKeys()
+    {
+        // Root passes permission checks, so the refusal is staged with a directory in the
+        // settings file's place.
+        QVERIFY(QDir().mkpath(iniName()));
+        Program program(iniName());
+        QVERIFY(program.showAndActivate());
+        ErrorRecorder errors;
+        QVERIFY(!program.form1->close());
+        QVERIFY(program.form1->isVisible());
+        QCOMPARE(errors.messages,
+                 QStringList{QStringLiteral("Unable to write to %1.").arg(iniName())});
+        QCOMPARE(errors.captions, QStringList{QStringLiteral("Torvane  ver 1.0")});
+
+        QVERIFY(QDir(iniName()).removeRecursively());
+        QVERIFY(program.form1->close());
+        QVERIFY(ReadFile(iniName()).endsWith("After=. \r\n"));
+        QCOMPARE(errors.messages.size(), 1);
+    }
+
+    void closeButtonRunsTheSameClose()
+    {
+        Program program(iniName());
+        QVERIFY(program.showAndActivate());
+        program.form1->TBut_Close->trigger();
+        QVERIFY(!program.form1->isVisible());
+        QVERIFY(ReadFile(iniName()).startsWith("[Option]\r\nLeft="));
+    }
+
+    void shortcutsMatchBareFunctionKeysOnly_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("F9") << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+F9") << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+F9") << int(Qt::ControlModifier) << false;
+        QTest::newRow("Alt+F9") << int(Qt::AltModifier) << false;
+    }
+
+    void shortcutsMatchBareFunctionKeysOnly()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, numbers);
+        Program program(iniName());
+        QVERIFY(program.showAndActivate());
+        program.form1->REdit->setPlainText(QStringLiteral("a"));
+        QTest::keyClick(program.form1->REdit, Qt::Key_F9, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(program.form1->REdit->toPlainText(),
+                 numbers ? QStringLiteral("1. a\n") : QStringLiteral("a"));
+    }
+
+    void functionKeysWorkFromTheHelpWindow()
+    {
+        Program program(iniName());
+        QVERIFY(program.showAndActivate());
+        program.form1->REdit->setPlainText(QStringLiteral("text"));
+        program.form2->show();
+        QApplication::setActiveWindow(program.form2.get());
+        QVERIFY(QTest::qWaitForWindowActive(program.form2.get()));
+        QTest::keyClick(program.form2.get(), Qt::Key_F4);
+        QCOMPARE(program.form1->REdit->toPlainText(), QString());
+    }
+
+    void tabInTheEditorInsertsATab()
+    {
+        Program program(iniName());
+        QVERIFY(program.showAndActivate());
+        QTest::keyClicks(program.form1->REdit, QStringLiteral("a"));
+        QTest::keyClick(program.form1->REdit, Qt::Key_Tab);
+        QTest::keyClicks(program.form1->REdit, QStringLiteral("b"));
+        QCOMPARE(program.form1->REdit->toPlainText(), QStringLiteral("a\tb"));
+        QCOMPARE(QApplication::focusWidget(), program.form1->REdit);
+    }
+
+    void toolbarAndMenuComeFromOneTable()
+    {
+        Program program(iniName());
+        TForm1& form = *program.form1;
+        const QList<QAction*> items = form.N_Menu->actions();
+        const QStringList captions = {"new", "open", "save", "copy", "paste", "numb", "help", "close"};
+        const QList<QKeySequence> keys = {Qt::Key_F4, Qt::Key_F3, Qt::Key_F2, Qt::Key_F5,
+                                          Qt::Key_F6, Qt::Key_F9, Qt::Key_F1, QKeySequence()};
+        QCOMPARE(items.size(), captions.size());
+        for (int i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i]->text(), captions[i]);
+            QCOMPARE(items[i]->shortcut(), keys[i]);
+        }
+        QCOMPARE(form.TBut_Num->toolTip(), QStringLiteral("Нумеровать строки  (F9)"));
+        QCOMPARE(form.TBut_Close->toolTip(), QStringLiteral("Выход из программы  (Alt+F4)"));
+        // Eight buttons with seven dividers between them, each button showing its picture.
+        const QList<QAction*> bar = form.ToolBar1->actions();
+        QCOMPARE(bar.size(), 15);
+        for (int i = 0; i < bar.size(); ++i) {
+            QCOMPARE(bar[i]->isSeparator(), i % 2 == 1);
+            if (i % 2 == 0)
+                QVERIFY2(!bar[i]->icon().pixmap(16, 16).isNull(), qPrintable(bar[i]->toolTip()));
+        }
+    }
+
+    void resizingMovesTheOptionBoxesAndStretchesTheEditor()
+    {
+        Program program(iniName());
+        TForm1& form = *program.form1;
+        QVERIFY(program.showAndActivate());
+        form.resize(602, 429);
+        QCOMPARE(form.REdit->geometry(), QRect(8, 26, 586, 300));
+        QCOMPARE(form.RGr_Empty->pos(), QPoint(8, 332));
+        QCOMPARE(form.RGr_Align->pos(), QPoint(264, 332));
+        QCOMPARE(form.GroupBox1->pos(), QPoint(8, 397));
+        QCOMPARE(form.ToolBar1->pos(), QPoint(8, 0));
+        form.resize(100, 329);
+        QCOMPARE(form.width() + 8, 410);
+    }
+};
+
+QTEST_MAIN(Unit1Test)
+#include "Unit1_test.moc"
