@@ -1,1 +1,631 @@
-// Placeholder until its unit lands.
+#include "TextCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace torvane {
+namespace {
+
+using Byte = unsigned char;
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::uint64_t Load64(const Byte* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+const Byte* Bytes(std::string_view text)
+{
+    return reinterpret_cast<const Byte*>(text.data());
+}
+
+bool StartsWith(std::string_view bytes, std::string_view prefix)
+{
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+struct Sequence
+{
+    std::size_t length; // bytes taken; for an ill-formed part, its maximal subpart (at least 1)
+    char32_t code;
+    bool valid;
+};
+
+// Reads the sequence at p (p != end). An ill-formed part is as long as its longest prefix that
+// could still have begun a well-formed sequence, so that each part becomes one U+FFFD, as
+// Unicode recommends. With allowSurrogates, ED A0 80 .. ED BF BF are accepted: the form in which
+// the program keeps lone UTF-16 surrogates.
+Sequence ReadSequence(const Byte* p, const Byte* end, bool allowSurrogates)
+{
+    const Byte lead = p[0];
+    if (lead < 0x80)
+        return {1, lead, true};
+    std::size_t trail;
+    char32_t code;
+    Byte low = 0x80;
+    Byte high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trail = 1;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trail = 2;
+        code = lead & 0x0Fu;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong below U+0800
+        else if (lead == 0xED && !allowSurrogates)
+            high = 0x9F; // U+D800 .. U+DFFF
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trail = 3;
+        code = lead & 0x07u;
+        if (lead == 0xF0)
+            low = 0x90; // overlong below U+10000
+        else if (lead == 0xF4)
+            high = 0x8F; // above U+10FFFF
+    } else {
+        return {1, 0, false};
+    }
+    const auto available = static_cast<std::size_t>(end - p);
+    for (std::size_t i = 1; i <= trail; ++i) {
+        if (i == available || p[i] < low || p[i] > high)
+            return {i, 0, false};
+        code = (code << 6) | (p[i] & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {trail + 1, code, true};
+}
+
+// The first byte at or after p that does not belong to a well-formed sequence, or end.
+const Byte* SkipWellFormed(const Byte* p, const Byte* end)
+{
+    while (p != end) {
+        while (end - p >= 16 && ((Load64(p) | Load64(p + 8)) & kHighBits) == 0)
+            p += 16;
+        // Fewer than 16 bytes remain before the next non-ASCII byte or the end.
+        while (p != end && *p < 0x80)
+            ++p;
+        // Two-byte sequences (Cyrillic, Latin accents) take a short path of their own.
+        while (end - p >= 2 && *p >= 0xC2 && *p <= 0xDF && (p[1] & 0xC0) == 0x80)
+            p += 2;
+        if (p == end || *p < 0x80)
+            continue;
+        const Sequence s = ReadSequence(p, end, false);
+        if (!s.valid)
+            return p;
+        p += s.length;
+    }
+    return end;
+}
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    char buffer[4];
+    std::size_t n;
+    if (code < 0x80) {
+        buffer[0] = static_cast<char>(code);
+        n = 1;
+    } else if (code < 0x800) {
+        buffer[0] = static_cast<char>(0xC0 | (code >> 6));
+        buffer[1] = static_cast<char>(0x80 | (code & 0x3F));
+        n = 2;
+    } else if (code < 0x10000) {
+        buffer[0] = static_cast<char>(0xE0 | (code >> 12));
+        buffer[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        buffer[2] = static_cast<char>(0x80 | (code & 0x3F));
+        n = 3;
+    } else {
+        buffer[0] = static_cast<char>(0xF0 | (code >> 18));
+        buffer[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        buffer[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        buffer[3] = static_cast<char>(0x80 | (code & 0x3F));
+        n = 4;
+    }
+    out.append(buffer, n);
+}
+
+// Appends text to out with every ill-formed part replaced by U+FFFD. With keptSurrogates, text is
+// program text, in which the three-byte form of a lone surrogate is one character, and so becomes
+// one U+FFFD; read from a file, the same bytes are three ill-formed parts.
+void AppendWellFormedUtf8(std::string& out, std::string_view text, bool keptSurrogates)
+{
+    const Byte* p = Bytes(text);
+    const Byte* const end = p + text.size();
+    if (SkipWellFormed(p, end) == end) {
+        out.append(text);
+        return;
+    }
+    while (p != end) {
+        const Byte* bad = SkipWellFormed(p, end);
+        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(bad - p));
+        if (bad == end)
+            break;
+        AppendUtf8(out, kReplacement);
+        p = bad + ReadSequence(bad, end, keptSurrogates).length;
+    }
+}
+
+// Calls emit(char16_t) for each UTF-16 code unit of the generalized UTF-8 text.
+template <typename Emit> void ForEachUtf16Unit(std::string_view utf8, Emit&& emit)
+{
+    const Byte* p = Bytes(utf8);
+    const Byte* const end = p + utf8.size();
+    while (p != end) {
+        if (end - p >= 8 && (Load64(p) & kHighBits) == 0) {
+            // A local copy: stores through emit could otherwise alias the input bytes and force
+            // a reload of each one.
+            Byte chunk[8];
+            std::memcpy(chunk, p, 8);
+            for (const Byte b : chunk)
+                emit(static_cast<char16_t>(b));
+            p += 8;
+            continue;
+        }
+        if (*p < 0x80) {
+            emit(static_cast<char16_t>(*p++));
+            continue;
+        }
+        if (end - p >= 2 && *p >= 0xC2 && *p <= 0xDF && (p[1] & 0xC0) == 0x80) {
+            emit(static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F)));
+            p += 2;
+            continue;
+        }
+        const Sequence s = ReadSequence(p, end, true);
+        p += s.length;
+        if (!s.valid) {
+            emit(static_cast<char16_t>(kReplacement));
+        } else if (s.code < 0x10000) {
+            emit(static_cast<char16_t>(s.code));
+        } else {
+            emit(static_cast<char16_t>(0xD800 + ((s.code - 0x10000) >> 10)));
+            emit(static_cast<char16_t>(0xDC00 + (s.code & 0x3FF)));
+        }
+    }
+}
+
+// Converts units UTF-16 code units stored at in with the given byte order. A surrogate pair
+// becomes one four-byte sequence; an unpaired surrogate its own three-byte sequence. Without
+// kWrite it only measures, so that the output can be allocated once at its exact size.
+template <bool kBigEndian, bool kWrite>
+std::size_t Utf16ToUtf8Pass(const Byte* in, std::size_t units, char* out)
+{
+    constexpr std::size_t kLow = kBigEndian ? 1 : 0;
+    constexpr std::size_t kHigh = 1 - kLow;
+    // Four code units below U+0080: the high byte zero, the low byte below 0x80.
+    constexpr std::uint64_t kNonAscii = std::bit_cast<std::uint64_t>(
+        kBigEndian ? std::array<Byte, 8>{0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80}
+                   : std::array<Byte, 8>{0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF});
+    const auto unitAt = [in](std::size_t i) {
+        return static_cast<char32_t>(in[2 * i + kLow] | (in[2 * i + kHigh] << 8));
+    };
+    std::size_t written = 0;
+    std::size_t i = 0;
+    while (i < units) {
+        if (units - i >= 4 && (Load64(in + 2 * i) & kNonAscii) == 0) {
+            if constexpr (kWrite) {
+                Byte chunk[8];
+                std::memcpy(chunk, in + 2 * i, 8);
+                for (std::size_t k = 0; k < 4; ++k)
+                    out[written + k] = static_cast<char>(chunk[2 * k + kLow]);
+            }
+            written += 4;
+            i += 4;
+            continue;
+        }
+        char32_t code = unitAt(i++);
+        if (code >= 0xD800 && code <= 0xDBFF && i < units) {
+            const char32_t next = unitAt(i);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+                ++i;
+            }
+        }
+        if constexpr (kWrite) {
+            char* p = out + written;
+            if (code < 0x80) {
+                p[0] = static_cast<char>(code);
+            } else if (code < 0x800) {
+                p[0] = static_cast<char>(0xC0 | (code >> 6));
+                p[1] = static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                p[0] = static_cast<char>(0xE0 | (code >> 12));
+                p[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                p[2] = static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                p[0] = static_cast<char>(0xF0 | (code >> 18));
+                p[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                p[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                p[3] = static_cast<char>(0x80 | (code & 0x3F));
+            }
+        }
+        written += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    }
+    return written;
+}
+
+template <bool kBigEndian> std::string Utf16ToUtf8Bytes(const Byte* in, std::size_t units)
+{
+    std::string out;
+    out.resize(Utf16ToUtf8Pass<kBigEndian, false>(in, units, nullptr));
+    Utf16ToUtf8Pass<kBigEndian, true>(in, units, out.data());
+    return out;
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    const std::size_t units = bytes.size() / 2;
+    std::string out = bigEndian ? Utf16ToUtf8Bytes<true>(Bytes(bytes), units)
+                                : Utf16ToUtf8Bytes<false>(Bytes(bytes), units);
+    if (bytes.size() % 2 != 0)
+        AppendUtf8(out, kReplacement);
+    return out;
+}
+
+std::string EncodeUtf16(std::string_view utf8, bool bigEndian)
+{
+    std::size_t units = 0;
+    ForEachUtf16Unit(utf8, [&units](char16_t) { ++units; });
+    std::string out;
+    out.resize(2 * (units + 1));
+    char* p = out.data();
+    const auto put = [&p, bigEndian](char16_t unit) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        *p++ = bigEndian ? high : low;
+        *p++ = bigEndian ? low : high;
+    };
+    put(0xFEFF);
+    ForEachUtf16Unit(utf8, put);
+    return out;
+}
+
+// Characters of the bytes 0x80 .. 0xBF; 0xC0 .. 0xFF are U+0410 .. U+044F in order. 0x98 has no
+// character in the code page and stands for U+0098, so that every byte has one.
+constexpr std::array<char16_t, 64> kCp1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+};
+
+constexpr char32_t Cp1251Char(Byte b)
+{
+    if (b < 0x80)
+        return b;
+    if (b < 0xC0)
+        return kCp1251High[b - 0x80];
+    return 0x0410 + (b - 0xC0);
+}
+
+struct Utf8Form
+{
+    std::array<char, 3> bytes;
+    std::uint8_t length;
+};
+
+constexpr std::array<Utf8Form, 256> kCp1251ToUtf8 = [] {
+    std::array<Utf8Form, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t c = Cp1251Char(static_cast<Byte>(b));
+        Utf8Form& f = table[static_cast<std::size_t>(b)];
+        if (c < 0x80) {
+            f = {{static_cast<char>(c), 0, 0}, 1};
+        } else if (c < 0x800) {
+            f = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
+        } else {
+            f = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (c & 0x3F))},
+                 3};
+        }
+    }
+    return table;
+}();
+
+// Byte of each character below U+0800 that the code page holds; 0 where it holds none (no
+// character from U+0080 up is byte 0).
+constexpr std::array<Byte, 0x800> kCp1251FromBelow800 = [] {
+    std::array<Byte, 0x800> table{};
+    for (int b = 0x80; b < 256; ++b) {
+        const char32_t c = Cp1251Char(static_cast<Byte>(b));
+        if (c < 0x800)
+            table[c] = static_cast<Byte>(b);
+    }
+    return table;
+}();
+
+struct CharByte
+{
+    char32_t code;
+    Byte byte;
+};
+
+constexpr std::size_t kCp1251Above800Count = [] {
+    std::size_t n = 0;
+    for (int b = 0x80; b < 256; ++b)
+        n += Cp1251Char(static_cast<Byte>(b)) >= 0x800 ? 1 : 0;
+    return n;
+}();
+
+// The code page's characters from U+0800 up, sorted by character.
+constexpr auto kCp1251FromAbove800 = [] {
+    std::array<CharByte, kCp1251Above800Count> table{};
+    std::size_t n = 0;
+    for (int b = 0x80; b < 256; ++b) {
+        const char32_t c = Cp1251Char(static_cast<Byte>(b));
+        if (c >= 0x800)
+            table[n++] = {c, static_cast<Byte>(b)};
+    }
+    std::sort(table.begin(), table.end(),
+              [](const CharByte& a, const CharByte& b) { return a.code < b.code; });
+    return table;
+}();
+
+// The byte of code in Windows-1251, or 0 when the code page has no such character (code >= 0x80).
+Byte Cp1251Byte(char32_t code)
+{
+    if (code < 0x800)
+        return kCp1251FromBelow800[code];
+    const auto it =
+        std::lower_bound(kCp1251FromAbove800.begin(), kCp1251FromAbove800.end(), code,
+                         [](const CharByte& entry, char32_t c) { return entry.code < c; });
+    return it != kCp1251FromAbove800.end() && it->code == code ? it->byte : 0;
+}
+
+std::string DecodeCp1251(std::string_view bytes)
+{
+    const Byte* const begin = Bytes(bytes);
+    const Byte* const end = begin + bytes.size();
+    std::size_t size = 0;
+    for (const Byte* p = begin; p != end;) {
+        if (end - p >= 8 && (Load64(p) & kHighBits) == 0) {
+            size += 8;
+            p += 8;
+        } else {
+            size += kCp1251ToUtf8[*p++].length;
+        }
+    }
+    // Two spare bytes let every character be stored as a fixed three-byte copy.
+    std::string out;
+    out.resize(size + 2);
+    char* q = out.data();
+    for (const Byte* p = begin; p != end;) {
+        if (end - p >= 8 && (Load64(p) & kHighBits) == 0) {
+            std::memcpy(q, p, 8);
+            q += 8;
+            p += 8;
+        } else {
+            const Utf8Form& f = kCp1251ToUtf8[*p++];
+            std::memcpy(q, f.bytes.data(), 3);
+            q += f.length;
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+std::size_t CountLineFeeds(std::string_view text)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Au;
+    const Byte* p = Bytes(text);
+    const Byte* const end = p + text.size();
+    std::size_t n = 0;
+    for (; end - p >= 8; p += 8) {
+        const std::uint64_t x = Load64(p) ^ kLineFeeds;
+        // The high bit of each byte that is zero in x, with no carry from one byte into the next.
+        n += static_cast<std::size_t>(std::popcount(~(((x & kLow7) + kLow7) | x) & kHighBits));
+    }
+    for (; p != end; ++p)
+        n += *p == '\n' ? 1 : 0;
+    return n;
+}
+
+// False, with out unspecified, when utf8 holds a character the code page lacks (or an ill-formed
+// byte, which it cannot represent either).
+bool EncodeCp1251(std::string_view utf8, std::string& out)
+{
+    const Byte* p = Bytes(utf8);
+    const Byte* const end = p + utf8.size();
+    out.resize(utf8.size()); // no character takes more bytes in the code page than in UTF-8
+    char* q = out.data();
+    while (p != end) {
+        if (end - p >= 8 && (Load64(p) & kHighBits) == 0) {
+            std::memcpy(q, p, 8);
+            q += 8;
+            p += 8;
+            continue;
+        }
+        if (*p < 0x80) {
+            *q++ = static_cast<char>(*p++);
+            continue;
+        }
+        if (end - p >= 2 && *p >= 0xC2 && *p <= 0xDF && (p[1] & 0xC0) == 0x80) {
+            const Byte b = kCp1251FromBelow800[((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+            if (b == 0)
+                return false;
+            *q++ = static_cast<char>(b);
+            p += 2;
+            continue;
+        }
+        const Sequence s = ReadSequence(p, end, false);
+        const Byte b = s.valid ? Cp1251Byte(s.code) : 0;
+        if (b == 0)
+            return false;
+        *q++ = static_cast<char>(b);
+        p += s.length;
+    }
+    out.resize(static_cast<std::size_t>(q - out.data()));
+    return true;
+}
+
+} // namespace
+
+TextEncoding DetectEncoding(std::string_view bytes)
+{
+    // Only an even count of bytes after the mark can be UTF-16 without dropping a byte.
+    if (bytes.size() % 2 == 0) {
+        if (StartsWith(bytes, kUtf16LeBom))
+            return TextEncoding::Utf16Le;
+        if (StartsWith(bytes, kUtf16BeBom))
+            return TextEncoding::Utf16Be;
+    }
+    // A UTF-8 mark in front of ill-formed UTF-8 is not trusted: Windows-1251 keeps every byte.
+    if (IsValidUtf8(bytes))
+        return StartsWith(bytes, kUtf8Bom) ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+    return TextEncoding::Windows1251;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const Byte* const end = Bytes(bytes) + bytes.size();
+    return SkipWellFormed(Bytes(bytes), end) == end;
+}
+
+std::string DecodeText(std::string_view bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8Bom:
+        if (StartsWith(bytes, kUtf8Bom))
+            bytes.remove_prefix(kUtf8Bom.size());
+        break;
+    case TextEncoding::Utf16Le:
+        if (StartsWith(bytes, kUtf16LeBom))
+            bytes.remove_prefix(kUtf16LeBom.size());
+        return DecodeUtf16(bytes, false);
+    case TextEncoding::Utf16Be:
+        if (StartsWith(bytes, kUtf16BeBom))
+            bytes.remove_prefix(kUtf16BeBom.size());
+        return DecodeUtf16(bytes, true);
+    case TextEncoding::Windows1251:
+        return DecodeCp1251(bytes);
+    case TextEncoding::Utf8:
+        break;
+    }
+    std::string out;
+    AppendWellFormedUtf8(out, bytes, false);
+    return out;
+}
+
+std::string EncodeText(std::string_view utf8, TextEncoding& encoding)
+{
+    std::string out;
+    switch (encoding) {
+    case TextEncoding::Windows1251:
+        if (EncodeCp1251(utf8, out))
+            return out;
+        encoding = TextEncoding::Utf8;
+        out.clear();
+        break;
+    case TextEncoding::Utf16Le:
+        return EncodeUtf16(utf8, false);
+    case TextEncoding::Utf16Be:
+        return EncodeUtf16(utf8, true);
+    case TextEncoding::Utf8Bom:
+        out.reserve(kUtf8Bom.size() + utf8.size());
+        out.append(kUtf8Bom);
+        break;
+    case TextEncoding::Utf8:
+        break;
+    }
+    AppendWellFormedUtf8(out, utf8, true);
+    return out;
+}
+
+std::size_t Utf8ToUtf16(std::string_view utf8, char16_t* out)
+{
+    char16_t* q = out;
+    ForEachUtf16Unit(utf8, [&q](char16_t unit) { *q++ = unit; });
+    return static_cast<std::size_t>(q - out);
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.resize(utf8.size());
+    out.resize(Utf8ToUtf16(utf8, out.data()));
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    const auto* bytes = reinterpret_cast<const Byte*>(utf16.data());
+    if constexpr (std::endian::native == std::endian::big)
+        return Utf16ToUtf8Bytes<true>(bytes, utf16.size());
+    else
+        return Utf16ToUtf8Bytes<false>(bytes, utf16.size());
+}
+
+std::string NormalizeLineBreaks(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const void* cr = std::memchr(p, '\r', text.size());
+    if (cr == nullptr)
+        return std::string(text);
+    std::string out;
+    out.resize(text.size()); // breaks only shrink
+    char* q = out.data();
+    while (cr != nullptr) {
+        const char* c = static_cast<const char*>(cr);
+        const auto run = static_cast<std::size_t>(c - p);
+        std::memcpy(q, p, run);
+        q += run;
+        *q++ = '\n';
+        p = c + 1;
+        if (p != end && *p == '\n')
+            ++p;
+        cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+    }
+    const auto rest = static_cast<std::size_t>(end - p);
+    std::memcpy(q, p, rest);
+    q += rest;
+    out.resize(static_cast<std::size_t>(q - out.data()));
+    return out;
+}
+
+std::string LfToCrLf(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const std::size_t breaks = CountLineFeeds(text);
+    if (breaks == 0)
+        return std::string(text);
+    std::string out;
+    out.resize(text.size() + breaks);
+    char* q = out.data();
+    const void* lf = std::memchr(p, '\n', text.size());
+    while (lf != nullptr) {
+        const char* l = static_cast<const char*>(lf);
+        const auto run = static_cast<std::size_t>(l - p);
+        std::memcpy(q, p, run);
+        q += run;
+        if (l == text.data() || l[-1] != '\r')
+            *q++ = '\r';
+        *q++ = '\n';
+        p = l + 1;
+        lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    }
+    const auto rest = static_cast<std::size_t>(end - p);
+    std::memcpy(q, p, rest);
+    q += rest;
+    out.resize(static_cast<std::size_t>(q - out.data()));
+    return out;
+}
+
+} // namespace torvane

@@ -16,26 +16,34 @@ enum class TextEncoding {
     Windows1251, // one byte per character; all 256 byte values map to a character
 };
 
-// Decides a file's encoding from its bytes: a byte-order mark wins; otherwise valid UTF-8 is
-// UTF-8; otherwise Windows-1251.
+// Decides a file's encoding from its bytes so that DecodeText and EncodeText give back exactly
+// these bytes. A UTF-16 byte-order mark wins when an even number of bytes follows it; text behind
+// the UTF-8 mark must be valid UTF-8. Otherwise valid UTF-8 (pure ASCII and the empty file too)
+// is UTF-8, and anything else Windows-1251, which takes every byte sequence.
 TextEncoding DetectEncoding(std::string_view bytes);
 
-// True when bytes is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+// True when bytes is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF,
+// no truncated sequence).
 bool IsValidUtf8(std::string_view bytes);
 
 // The text of a file's bytes in UTF-8, its byte-order mark removed and its line breaks untouched.
 // Never fails: Windows-1251 maps every byte (0x98 to U+0098), and a lone UTF-16 surrogate is kept
-// as its own three-byte sequence so that encoding it again restores the same code unit.
+// as its own three-byte sequence (ED A0 80 .. ED BF BF) so that encoding it again restores the
+// same code unit. Bytes that the encoding does not allow (possible only when encoding is not the
+// one DetectEncoding chose: ill-formed UTF-8, an odd final UTF-16 byte) become U+FFFD.
 std::string DecodeText(std::string_view bytes, TextEncoding encoding);
 
 // The bytes of utf8 text in encoding, with its byte-order mark. When encoding is Windows-1251 and
 // the text holds a character that code page cannot represent, the text is written as UTF-8
-// instead and encoding is changed to Utf8, so no character is ever lost.
+// instead and encoding is changed to Utf8, so no character is ever lost. UTF-16 writes a lone
+// surrogate's three-byte form as that code unit; UTF-8 output is always well-formed, so such a
+// surrogate (or any other ill-formed byte, which program text never holds) becomes U+FFFD there.
 std::string EncodeText(std::string_view utf8, TextEncoding& encoding);
 
 // Conversions between the program's UTF-8 and the UTF-16 of the window toolkit, lossless in both
 // directions for lone surrogates (see DecodeText). Utf8ToUtf16 writes at most utf8.size() code
-// units to out and returns how many it wrote; invalid UTF-8 bytes become U+FFFD.
+// units to out and returns how many it wrote; each ill-formed part of utf8 becomes one U+FFFD.
+// REQUIRES: out has room for utf8.size() code units.
 std::size_t Utf8ToUtf16(std::string_view utf8, char16_t* out);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
@@ -43,7 +51,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // CR LF and lone CR become LF.
 std::string NormalizeLineBreaks(std::string_view text);
 
-// Every LF becomes CR LF (text is expected to hold LF breaks only).
+// Every LF becomes CR LF; an LF that already follows a CR is left as it is, so a text that has
+// CR LF breaks already is not changed.
 std::string LfToCrLf(std::string_view text);
 
 } // namespace torvane

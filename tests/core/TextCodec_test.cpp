@@ -1,1 +1,327 @@
-// Placeholder until its unit lands.
+#include "TextCodec.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+using namespace std::string_literals;
+
+const char* Name(TextEncoding e)
+{
+    switch (e) {
+    case TextEncoding::Utf8:
+        return "Utf8";
+    case TextEncoding::Utf8Bom:
+        return "Utf8Bom";
+    case TextEncoding::Utf16Le:
+        return "Utf16Le";
+    case TextEncoding::Utf16Be:
+        return "Utf16Be";
+    case TextEncoding::Windows1251:
+        return "Windows1251";
+    }
+    return "?";
+}
+
+// The file's bytes come back unchanged through decoding and encoding in the detected encoding.
+void ExpectRoundTrip(const std::string& bytes, const std::string& label)
+{
+    const TextEncoding detected = DetectEncoding(bytes);
+    TextEncoding encoding = detected;
+    const std::string text = DecodeText(bytes, encoding);
+    EXPECT_EQ(EncodeText(text, encoding), bytes) << label;
+    EXPECT_EQ(encoding, detected) << label;
+}
+
+struct DetectCase
+{
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    std::string text;
+};
+
+TEST(TextCodec, DetectsDecodesAndRoundTripsFiles)
+{
+    const std::vector<DetectCase> cases = {
+        {"empty file", "", TextEncoding::Utf8, ""},
+        {"pure ASCII", "line 1\r\nline 2\r\n", TextEncoding::Utf8, "line 1\r\nline 2\r\n"},
+        {"UTF-8 Cyrillic", "Привет, мир", TextEncoding::Utf8, "Привет, мир"},
+        {"UTF-8 mark", "\xEF\xBB\xBFЁж", TextEncoding::Utf8Bom, "Ёж"},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF", TextEncoding::Utf8Bom, ""},
+        {"UTF-16 LE mark", "\xFF\xFE"s + "A\0\x16\x04"s, TextEncoding::Utf16Le, "AЖ"},
+        {"UTF-16 BE mark", "\xFE\xFF"s + "\0A\x04\x16"s, TextEncoding::Utf16Be, "AЖ"},
+        {"UTF-16 LE mark alone", "\xFF\xFE", TextEncoding::Utf16Le, ""},
+        {"invalid UTF-8 is Windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", TextEncoding::Windows1251,
+         "Привет"},
+        {"odd byte count after LE mark", "\xFF\xFE"s + "A\0B"s, TextEncoding::Windows1251,
+         "яюA\0B"s},
+        {"odd byte count after BE mark", "\xFE\xFF\0"s, TextEncoding::Windows1251, "юя\0"s},
+        {"UTF-8 mark before invalid UTF-8", "\xEF\xBB\xBF\xE0\xF2", TextEncoding::Windows1251,
+         "п»їат"},
+        {"NUL bytes are text", "a\0b"s, TextEncoding::Utf8, "a\0b"s},
+    };
+    for (const DetectCase& c : cases) {
+        EXPECT_EQ(Name(DetectEncoding(c.bytes)), Name(c.encoding)) << c.name;
+        EXPECT_EQ(DecodeText(c.bytes, c.encoding), c.text) << c.name;
+        ExpectRoundTrip(c.bytes, c.name);
+    }
+}
+
+TEST(TextCodec, AnyByteSequenceRoundTrips)
+{
+    // Pieces that push detection into each branch and the decoders into their fast and slow
+    // paths; random joins of them, with a random byte after, must all come back byte for byte.
+    const std::vector<std::string> pieces = {
+        "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "abcdefghijklmnopq",
+        "\r\n",         "Ж",        "😀",        "\xED\xA0\x80",
+        "\xED\xB0\x80", "\xC3",     "\x80",     "\xFF",
+        "\x98",         "\xD8",     "\xDC",     "x"};
+    std::mt19937 random(1251);
+    for (int round = 0; round < 5000; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % pieces.size()];
+        if (random() % 2 != 0)
+            bytes += static_cast<char>(random() % 256);
+        ExpectRoundTrip(bytes, "round " + std::to_string(round));
+    }
+}
+
+TEST(TextCodec, AllWindows1251BytesRoundTrip)
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    ASSERT_EQ(DetectEncoding(bytes), TextEncoding::Windows1251);
+    const std::string text = DecodeText(bytes, TextEncoding::Windows1251);
+    EXPECT_TRUE(IsValidUtf8(text));
+    EXPECT_EQ(text.substr(0, 128), bytes.substr(0, 128));
+    TextEncoding encoding = TextEncoding::Windows1251;
+    EXPECT_EQ(EncodeText(text, encoding), bytes);
+    EXPECT_EQ(encoding, TextEncoding::Windows1251);
+}
+
+TEST(TextCodec, Windows1251Characters)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xC0", "А"}, {"\xDF", "Я"}, {"\xE0", "а"}, {"\xFF", "я"},        {"\xA8", "Ё"},
+        {"\xB8", "ё"}, {"\xB9", "№"}, {"\x88", "€"}, {"\x98", "\xC2\x98"}, {"\xA0", "\xC2\xA0"},
+        {"\x85", "…"}, {"\x96", "–"}, {"\x97", "—"}, {"\xAB", "«"},        {"\xBB", "»"},
+        {"\xA5", "Ґ"}, {"\xB4", "ґ"}, {"\x99", "™"}, {"\x80", "Ђ"},        {"\xBF", "ї"},
+    };
+    for (const auto& [byte, character] : cases) {
+        EXPECT_EQ(DecodeText(byte, TextEncoding::Windows1251), character) << character;
+        TextEncoding encoding = TextEncoding::Windows1251;
+        EXPECT_EQ(EncodeText(character, encoding), byte) << character;
+        EXPECT_EQ(encoding, TextEncoding::Windows1251) << character;
+    }
+}
+
+TEST(TextCodec, Windows1251FallsBackToUtf8ForForeignCharacters)
+{
+    struct Case
+    {
+        std::string text;
+        TextEncoding encoding;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"Цена: 5 € №1\r\n", TextEncoding::Windows1251, "\xD6\xE5\xED\xE0: 5 \x88 \xB9"s + "1\r\n"},
+        {"Стрелка → вправо", TextEncoding::Utf8, "Стрелка → вправо"},
+        {"漢字", TextEncoding::Utf8, "漢字"},
+        {"emoji 😀 at the end", TextEncoding::Utf8, "emoji 😀 at the end"},
+        {"C1 control \xC2\x81", TextEncoding::Utf8, "C1 control \xC2\x81"},
+        {"long ASCII run before it: " + std::string(40, 'x') + "ä", TextEncoding::Utf8,
+         "long ASCII run before it: " + std::string(40, 'x') + "ä"},
+    };
+    for (const Case& c : cases) {
+        TextEncoding encoding = TextEncoding::Windows1251;
+        EXPECT_EQ(EncodeText(c.text, encoding), c.bytes) << c.text;
+        EXPECT_EQ(Name(encoding), Name(c.encoding)) << c.text;
+    }
+}
+
+std::string Utf16Bytes(const std::u16string& units, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : units) {
+        const char high = static_cast<char>(u >> 8);
+        const char low = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST(TextCodec, Utf16RoundTripsIncludingLoneSurrogates)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string units;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII in blocks of four and a tail", u"abcdefghij\r\n", "abcdefghij\r\n"},
+        {"Cyrillic and ASCII", u"Строка 1", "Строка 1"},
+        {"units whose other byte is not zero", u"abc\u0080\u4100\u0100xyz",
+         "abc\xC2\x80\xE4\x84\x80\xC4\x80xyz"},
+        {"surrogate pair", u"a\U0001F600b", "a\xF0\x9F\x98\x80"s + "b"},
+        {"lone high surrogate", {u'a', char16_t(0xD800), u'b'}, "a\xED\xA0\x80"s + "b"},
+        {"lone low surrogate", {char16_t(0xDFFF), u'b'}, "\xED\xBF\xBF"s + "b"},
+        {"high surrogate at the end", {u'a', char16_t(0xDBFF)}, "a\xED\xAF\xBF"},
+        {"reversed pair stays two lone surrogates",
+         {char16_t(0xDC00), char16_t(0xD800)},
+         "\xED\xB0\x80\xED\xA0\x80"},
+        {"two high surrogates then a low",
+         {char16_t(0xD800), char16_t(0xD83D), char16_t(0xDE00)},
+         "\xED\xA0\x80\xF0\x9F\x98\x80"},
+        {"noncharacter U+FFFF", {char16_t(0xFFFF)}, "\xEF\xBF\xBF"},
+    };
+    for (const Case& c : cases) {
+        for (const bool bigEndian : {false, true}) {
+            const std::string bytes = Utf16Bytes(c.units, bigEndian);
+            const TextEncoding expected = bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+            TextEncoding encoding = DetectEncoding(bytes);
+            EXPECT_EQ(Name(encoding), Name(expected)) << c.name;
+            EXPECT_EQ(DecodeText(bytes, encoding), c.text) << c.name;
+            EXPECT_EQ(EncodeText(c.text, encoding), bytes) << c.name;
+            EXPECT_EQ(encoding, expected) << c.name;
+        }
+        EXPECT_EQ(Utf16ToUtf8(c.units), c.text) << c.name;
+        EXPECT_EQ(Utf8ToUtf16(c.text), c.units) << c.name;
+    }
+}
+
+TEST(TextCodec, Utf16ConversionsAreLosslessForAnyUnits)
+{
+    const std::vector<char16_t> pool = {u'a',   u'\r',  u'Ж',   0x07FF, 0x0800, 0xD800,
+                                        0xDBFF, 0xDC00, 0xDFFF, 0xFFFD, 0xFFFF, 0};
+    std::mt19937 random(16);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string units;
+        const int count = static_cast<int>(random() % 10);
+        for (int i = 0; i < count; ++i)
+            units += pool[random() % pool.size()];
+        EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(units)), units) << "round " << round;
+    }
+}
+
+TEST(TextCodec, OddUtf16TailDecodesToReplacementCharacter)
+{
+    // Only reachable when the caller picks UTF-16 itself; the stray byte is shown, not dropped.
+    EXPECT_EQ(DecodeText("\xFF\xFE"s + "A\0B"s, TextEncoding::Utf16Le), "A\xEF\xBF\xBD");
+}
+
+TEST(TextCodec, StrictUtf8Validation)
+{
+    const std::vector<std::string> valid = {
+        "",
+        "\xC2\x80",         // U+0080
+        "\xDF\xBF",         // U+07FF
+        "\xE0\xA0\x80",     // U+0800
+        "\xED\x9F\xBF",     // U+D7FF, last before the surrogates
+        "\xEE\x80\x80",     // U+E000, first after them
+        "\xEF\xBF\xBF",     // U+FFFF
+        "\xF0\x90\x80\x80", // U+10000
+        "\xF4\x8F\xBF\xBF", // U+10FFFF
+    };
+    const std::vector<std::pair<const char*, std::string>> invalid = {
+        {"overlong two-byte NUL", "\xC0\x80"},
+        {"overlong two-byte U+007F", "\xC1\xBF"},
+        {"overlong three-byte", "\xE0\x9F\xBF"},
+        {"overlong four-byte", "\xF0\x8F\xBF\xBF"},
+        {"high surrogate", "\xED\xA0\x80"},
+        {"low surrogate", "\xED\xBF\xBF"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"lead byte F5", "\xF5\x80\x80\x80"},
+        {"byte FF", "\xFF"},
+        {"stray continuation byte", "\x80"},
+        {"truncated two-byte", "\xC3"},
+        {"truncated three-byte", "\xE2\x82"},
+        {"truncated four-byte", "\xF0\x9F\x98"},
+        {"continuation replaced by ASCII", "\xE2\x82x"},
+    };
+    // Each case alone, after a run long enough for the word-at-a-time path, and between text.
+    const std::string run(19, 'a');
+    for (const std::string& s : valid) {
+        EXPECT_TRUE(IsValidUtf8(s)) << s;
+        EXPECT_TRUE(IsValidUtf8(run + s + "Ж" + run)) << s;
+    }
+    for (const auto& [name, s] : invalid) {
+        EXPECT_FALSE(IsValidUtf8(s)) << name;
+        EXPECT_FALSE(IsValidUtf8(run + s)) << name;
+        EXPECT_FALSE(IsValidUtf8("Ж" + s + run)) << name;
+        EXPECT_EQ(DetectEncoding(run + s), TextEncoding::Windows1251) << name;
+    }
+}
+
+TEST(TextCodec, IllFormedUtf8BecomesReplacementCharacters)
+{
+    const char16_t r = 0xFFFD;
+    const std::vector<std::pair<std::string, std::u16string>> cases = {
+        {"a\xFF"s + "b", {u'a', r, u'b'}},
+        {"\xE2\x82", {r}}, // one truncated sequence, one replacement
+        {"\xE2\x82x", {r, u'x'}},
+        {"\xC0\x80", {r, r}}, // an overlong form is two ill-formed bytes
+        {"\xF4\x90\x80\x80", {r, r, r, r}},
+        {"\xF0\x9F\x98", {r}},
+        {"0123456789\xC3", {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', r}},
+        {"\xED\xA0\x80", {char16_t(0xD800)}}, // the program's form of a lone surrogate
+    };
+    for (const auto& [utf8, expected] : cases) {
+        std::vector<char16_t> buffer(utf8.size() + 1, u'#');
+        const std::size_t n = Utf8ToUtf16(utf8, buffer.data());
+        EXPECT_EQ(std::u16string(buffer.data(), n), expected) << utf8;
+        EXPECT_EQ(buffer[utf8.size()], u'#') << utf8;
+        EXPECT_EQ(Utf8ToUtf16(utf8), expected) << utf8;
+    }
+}
+
+TEST(TextCodec, Utf8OutputIsAlwaysWellFormed)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    // A lone surrogate (pasted, never read from a UTF-8 file) would make the saved file fail the
+    // UTF-8 test on reopening; it is written as U+FFFD instead.
+    for (const TextEncoding target :
+         {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Windows1251}) {
+        TextEncoding encoding = target;
+        const std::string bytes = EncodeText("Ж\xED\xA0\x80!", encoding);
+        const std::string mark = encoding == TextEncoding::Utf8Bom ? "\xEF\xBB\xBF" : "";
+        EXPECT_EQ(bytes, mark + "Ж" + fffd + "!") << Name(target);
+        EXPECT_TRUE(IsValidUtf8(bytes)) << Name(target);
+    }
+    EXPECT_EQ(DecodeText("ok\xC3", TextEncoding::Utf8), "ok" + fffd);
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xFF", TextEncoding::Utf8Bom), fffd);
+}
+
+TEST(TextCodec, LineBreaks)
+{
+    const std::vector<std::pair<std::string, std::string>> normalized = {
+        {"", ""},         {"a\r\nb\r\n", "a\nb\n"},   {"a\rb\r", "a\nb\n"},
+        {"a\nb", "a\nb"}, {"a\r\r\nb", "a\n\nb"},     {"\n\r", "\n\n"},
+        {"\r\r", "\n\n"}, {"x\r\n\n\ry", "x\n\n\ny"},
+    };
+    for (const auto& [in, out] : normalized)
+        EXPECT_EQ(NormalizeLineBreaks(in), out) << in;
+
+    const std::vector<std::pair<std::string, std::string>> crlf = {
+        {"", ""},
+        {"no break", "no break"},
+        {"\n", "\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\r\nb", "a\r\nb"}, // already CR LF: no second CR
+    };
+    for (const auto& [in, out] : crlf)
+        EXPECT_EQ(LfToCrLf(in), out) << in;
+}
+
+} // namespace
+} // namespace torvane
