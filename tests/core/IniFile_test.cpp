@@ -1,1 +1,501 @@
-// Placeholder until its unit lands.
+#include "FileTestSupport.h"
+#include "IniFile.h"
+#include "TextCodec.h"
+#include "UserError.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+using testing::Entries;
+using testing::ModeOf;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::size_t CharacterCount(const std::string& utf8)
+{
+    std::size_t n = 0;
+    for (const char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Runs action, which must throw UserError with the message of a refused write, and checks that
+// the folder holds exactly what it held before: no changed byte, no temporary file.
+template <typename Action>
+void ExpectRefusedWrite(const TempDir& dir, const std::string& fileName, Action action)
+{
+    const std::vector<std::string> entriesBefore = Entries(dir.path());
+    const bool hadFile = std::filesystem::is_regular_file(fileName);
+    const std::string bytesBefore = hadFile ? ReadBytes(fileName) : std::string();
+    try {
+        action();
+        ADD_FAILURE() << "the write to " << fileName << " was not refused";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + fileName);
+    }
+    EXPECT_EQ(Entries(dir.path()), entriesBefore);
+    if (hadFile) {
+        EXPECT_EQ(ReadBytes(fileName), bytesBefore);
+    }
+}
+
+TEST(ParseInteger, AcceptedTexts)
+{
+    const struct
+    {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {
+        {"0", 0},
+        {"410", 410},
+        {"+17", 17},
+        {"-3", -3},
+        {"-0", 0},
+        {"000123", 123},
+        {"   42", 42},
+        {" -42", -42},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$200", 512},
+        {"x200", 512},
+        {"X1f", 31},
+        {"0x200", 512},
+        {"0XaBc", 2748},
+        {"$7FFFFFFF", 2147483647},
+        {"$80000000", INT32_MIN},
+        {"$FFFFFFFF", -1},
+        {"$000000000001", 1},
+        {" $10", 16},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseInteger(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(ParseInteger, RejectedTexts)
+{
+    const char* const cases[] = {
+        "",      "   ",        "abc",         "500px",      "12 ",         "1 2",
+        "\t12",  "-",          "+",           "- 5",        "+-5",         "--5",
+        "-0x10", "+$10",       "$",           "x",          "0x",          "$G",
+        "0x1g",  "$100000000", "0x1FFFFFFFF", "2147483648", "-2147483649", "99999999999999999999",
+        "1e3",   "1.5",        "\xd0\x9f",
+    };
+    for (const char* text : cases)
+        EXPECT_EQ(ParseInteger(text), std::nullopt) << '"' << text << '"';
+}
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    std::string path = dir.file("Torvane.ini");
+    IniFile ini{path};
+};
+
+TEST_F(IniFileTest, ReadIntegerFromTheFile)
+{
+    // What the key holds, verbatim after "=", and what a read with the default 410 gives.
+    const struct
+    {
+        const char* line;
+        std::int32_t value;
+    } cases[] = {
+        {"Width=0x200", 512},
+        {"Width=$200", 512},
+        {"Width=x200", 512},
+        {"Width=0xFFFFFFFF", -1},
+        {"Width=-2147483648", INT32_MIN},
+        {"Width=-3", -3},
+        {"Width=  77", 77},
+        {"Width = 77", 77}, // the value " 77" has a leading blank
+        {"Width=abc", 410},
+        {"Width=500px", 410},
+        {"Width=0x", 410},
+        {"Width=-0x10", 410},
+        {"Width=", 410},
+        {"Width=2147483648", 410},
+        {"Width=77 ", 410},
+        {"Width", 410},
+        {"Height=77", 410},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, std::string("[Option]\r\n") + c.line + "\r\n");
+        EXPECT_EQ(ini.ReadInteger("Option", "Width", 410), c.value) << c.line;
+    }
+}
+
+TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefault)
+{
+    EXPECT_EQ(ini.ReadString("Option", "After", ". "), ". ");
+    EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), 200);
+    WriteBytes(path, "[Other]\r\nAfter=x\r\nLeft=1\r\n");
+    EXPECT_EQ(ini.ReadString("Option", "After", ". "), ". ");
+    WriteBytes(path, "[Option]\r\nBefor=x\r\n");
+    EXPECT_EQ(ini.ReadString("Option", "After", ". "), ". ");
+    EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), 200);
+    // A folder is no file.
+    EXPECT_EQ(IniFile(dir.path()).ReadString("Option", "After", ". "), ". ");
+}
+
+TEST_F(IniFileTest, ReadingRules)
+{
+    WriteBytes(path, "Before=first section\r\n"
+                     "; Top=1 is commented out\r\n"
+                     "[Other]\r\n"
+                     "Top=2\r\n"
+                     "  [ oPTION ] trailing words\r\n"
+                     "  ;Top=3\r\n"
+                     "no equals sign here\r\n"
+                     "\tleft\t =5\r\n"
+                     "LEFT=6\r\n"
+                     "After= spaced . \r\n"
+                     "Befor=a=b\r\n"
+                     "Empty=\r\n"
+                     "[Option]\r\n"
+                     "Top=4\r\n"
+                     "Height=7\r\n");
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Before", "<default>"}, // lines before the first section belong to no section
+        {"Top", "<default>"},    // commented out, and the second [Option] is never searched
+        {"Height", "<default>"},
+        {"Left", "5"}, // names ignore case and surrounding blanks; the first key wins
+        {" LEFT ", "5"},
+        {"After", " spaced . "}, // the value is taken verbatim
+        {"Befor", "a=b"},        // only the first "=" separates
+        {"Empty", ""},
+        {"no equals sign here", "<default>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString("option", c.key, "<default>"), c.value) << c.key;
+    EXPECT_EQ(ini.ReadString(" OTHER ", "top", ""), "2");
+}
+
+TEST_F(IniFileTest, LineBreakStylesReadAlike)
+{
+    for (const std::string brk : {"\r\n", "\n", "\r"}) {
+        WriteBytes(path, "[A]" + brk + "k=1" + brk + brk + "[B]" + brk + "k=2" + brk + "j=3");
+        EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+        EXPECT_EQ(ini.ReadString("B", "k", ""), "2");
+        EXPECT_EQ(ini.ReadString("B", "j", ""), "3"); // last line without a break
+    }
+    // A byte-order mark before the first section does not hide it.
+    WriteBytes(path, "\xEF\xBB\xBF[A]\r\nk=1\r\n");
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+}
+
+TEST_F(IniFileTest, TextEncodingsAndTheLengthLimit)
+{
+    const std::string cyrillicUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8"; // "При"
+    const std::string cyrillic1251 = "\xCF\xF0\xE8";
+    const std::string longUtf8 = [] {
+        std::string s;
+        for (int i = 0; i < 3000; ++i)
+            s += "\xD1\x8F"; // "я"
+        return s;
+    }();
+    const std::string long1251(3000, '\xFF'); // "я" in Windows-1251
+    const struct
+    {
+        const char* name;
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"UTF-8", cyrillicUtf8, cyrillicUtf8},
+        {"Windows-1251", cyrillic1251, cyrillicUtf8},
+        {"2047 ASCII characters", std::string(2047, 'a'), std::string(2047, 'a')},
+        {"2048 ASCII characters", std::string(2048, 'a'), std::string(2047, 'a')},
+        {"long UTF-8", longUtf8, longUtf8.substr(0, 2 * 2047)},
+        {"long Windows-1251", long1251, longUtf8.substr(0, 2 * 2047)},
+        {"a four-byte character across the limit", std::string(2046, 'a') + "\xF0\x9F\x98\x80x",
+         std::string(2046, 'a') + "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, "[Option]\r\nBefor=" + c.stored + "\r\n");
+        const std::string read = ini.ReadString("Option", "Befor", "");
+        EXPECT_EQ(read, c.read) << c.name;
+        EXPECT_TRUE(IsValidUtf8(read)) << c.name;
+        EXPECT_LE(CharacterCount(read), MaxTextValueLength) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, AnUpdateKeepsEverythingElseOfTheUsersFile)
+{
+    const std::string original = "; settings of Torvane\n"
+                                 "orphan=before any section\n"
+                                 "\n"
+                                 "[Window]\n"
+                                 "Left=1\n"
+                                 "\n"
+                                 "[option]\n"
+                                 "; my favourite width\n"
+                                 "  Width = 500\n"
+                                 "Extra=kept\n"
+                                 "\n"
+                                 "; trailing comment of the section\n"
+                                 "[Last]\n"
+                                 "x=y\n";
+    WriteBytes(path, original);
+    ini.WriteInteger("Option", "Width", 640); // in place, keeping "  Width ="
+    ini.WriteInteger("Option", "Top", -5);    // after the section's last key line
+    ini.WriteString("New", "Key", "v");       // a new section at the end
+    EXPECT_EQ(ReadBytes(path), "; settings of Torvane\n"
+                               "orphan=before any section\n"
+                               "\n"
+                               "[Window]\n"
+                               "Left=1\n"
+                               "\n"
+                               "[option]\n"
+                               "; my favourite width\n"
+                               "  Width =640\n"
+                               "Extra=kept\n"
+                               "Top=-5\n"
+                               "\n"
+                               "; trailing comment of the section\n"
+                               "[Last]\n"
+                               "x=y\n"
+                               "[New]\n"
+                               "Key=v\n");
+    EXPECT_EQ(ini.ReadInteger("OPTION", "width", 0), 640);
+    EXPECT_EQ(ini.ReadInteger("Window", "Left", 0), 1);
+}
+
+TEST_F(IniFileTest, AddedLinesFollowTheFilesLineBreaks)
+{
+    const struct
+    {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"new file", "", "[S]\r\nk=v\r\n"},
+        {"LF", "[S]\na=1\n", "[S]\na=1\nk=v\n"},
+        {"CR", "[S]\ra=1\r", "[S]\ra=1\rk=v\r"},
+        {"empty section", "[S]\n[T]\n", "[S]\nk=v\n[T]\n"},
+        {"last line without a break", "[S]\na=1", "[S]\na=1\nk=v\n"},
+        {"section line without a break", "[S]", "[S]\r\nk=v\r\n"},
+        {"new section after a line without a break", "[T]\na=1", "[T]\na=1\n[S]\nk=v\n"},
+        // Each added line takes the break of the line before it, so a CR never joins a
+        // following LF and the user's blank line stays a blank line.
+        {"mixed breaks", "[S]\ra=1\n\nb", "[S]\ra=1\nk=v\n\nb"},
+        {"byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBF[S]\r\nk=v\r\n"},
+        {"byte-order mark and section", "\xEF\xBB\xBF[S]\n", "\xEF\xBB\xBF[S]\nk=v\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.before);
+        ini.WriteString("S", "k", "v");
+        EXPECT_EQ(ReadBytes(path), c.after) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, FirstMatchIsTheOneWritten)
+{
+    WriteBytes(path, "[S]\nk=1\nK=2\n[s]\nk=3\nj=4\n");
+    ini.WriteString("s", "K", "new");
+    ini.WriteString("S", "j", "added");
+    EXPECT_EQ(ReadBytes(path), "[S]\nk=new\nK=2\nj=added\n[s]\nk=3\nj=4\n");
+    EXPECT_EQ(ini.ReadString("S", "j", ""), "added");
+}
+
+TEST_F(IniFileTest, ValuesSurviveVerbatim)
+{
+    using namespace std::string_literals;
+    for (const std::string& value : {" x"s, ". "s, "  both  "s, ""s, "a=b;c"s, "[not a section]"s,
+                                     "\t"s, "nul\0byte"s, "\xD0\x9F"s}) {
+        ini.WriteString("Option", "After", value);
+        EXPECT_EQ(ini.ReadString("Option", "After", "<default>"), value);
+    }
+}
+
+TEST_F(IniFileTest, LineBreaksInAValueCannotForgeLines)
+{
+    WriteBytes(path, "[Option]\r\nLeft=1\r\n");
+    ini.WriteString("Option", "Befor", "a\r\n[Evil]\rLeft=2\nb");
+    EXPECT_EQ(ini.ReadString("Option", "Befor", ""), "a [Evil] Left=2 b");
+    EXPECT_EQ(ini.ReadInteger("Option", "Left", 0), 1);
+    EXPECT_EQ(ReadBytes(path), "[Option]\r\nLeft=1\r\nBefor=a [Evil] Left=2 b\r\n");
+}
+
+TEST_F(IniFileTest, NamesAreTrimmedOrRefused)
+{
+    ini.WriteString("  Option\t", " Befor ", "x");
+    EXPECT_EQ(ReadBytes(path), "[Option]\r\nBefor=x\r\n");
+
+    const struct
+    {
+        const char* section;
+        const char* key;
+    } refused[] = {
+        {"", "k"},     {"  ", "k"},  {"a]b", "k"},  {"a\nb", "k"}, {"a\rb", "k"}, {"S", ""},
+        {"S", " \t "}, {"S", "a=b"}, {"S", "a\nb"}, {"S", "a\rb"}, {"S", "[k"},   {"S", " ;k"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_THROW(ini.WriteString(r.section, r.key, "v"), std::invalid_argument)
+            << '"' << r.section << "\" \"" << r.key << '"';
+    }
+    EXPECT_EQ(ReadBytes(path), "[Option]\r\nBefor=x\r\n");
+}
+
+TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
+{
+    ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0755), 0);
+    const struct
+    {
+        const char* name;
+        std::string fileName;
+    } cases[] = {
+        {"a directory where the file should be", dir.file("folder.ini")},
+        {"a missing folder", dir.file("missing/Torvane.ini")},
+    };
+    for (const auto& c : cases) {
+        IniFile file(c.fileName);
+        SCOPED_TRACE(c.name);
+        ExpectRefusedWrite(dir, c.fileName, [&] { file.WriteString("Option", "Befor", "x"); });
+        ExpectRefusedWrite(dir, c.fileName, [&] { file.WriteInteger("Option", "Left", 1); });
+    }
+}
+
+TEST_F(IniFileTest, RefusesFilesTheUserMayNotWriteOrRead)
+{
+    if (!testing::CanSwitchToNobody())
+        GTEST_SKIP() << "needs root to run the write as another user";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string original = "; mine\r\n[Option]\r\nLeft=1\r\n";
+    // A file that cannot be read must not be replaced by a file holding only the new key.
+    for (const mode_t mode : {0644, 0600}) {
+        WriteBytes(path, original);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        const int status = testing::RunAsNobody([&] {
+            try {
+                ini.WriteInteger("Option", "Left", 2);
+                return 1;
+            } catch (const UserError& e) {
+                return std::string(e.what()) == "Unable to write to " + path ? 0 : 2;
+            }
+        });
+        EXPECT_EQ(status, 0) << std::oct << mode;
+        EXPECT_EQ(ReadBytes(path), original) << std::oct << mode;
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Torvane.ini"});
+    }
+}
+
+TEST_F(IniFileTest, AFullDiskLeavesTheFileAsItWas)
+{
+    std::string whyNot;
+    if (!dir.mountSmallTmpfs("64k", whyNot))
+        GTEST_SKIP() << whyNot;
+    ini.WriteString("Option", "Befor", std::string(30000, 'b'));
+    ExpectRefusedWrite(dir, path,
+                       [&] { ini.WriteString("Option", "After", std::string(30000, 'a')); });
+    EXPECT_EQ(ini.ReadString("Option", "After", "<default>"), "<default>");
+}
+
+TEST_F(IniFileTest, ALinkStaysALinkAndPermissionsStay)
+{
+    ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0755), 0);
+    const std::string target = dir.file("real/settings.ini");
+    WriteBytes(target, "[Option]\r\nLeft=1\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("real/settings.ini", path.c_str()), 0);
+
+    ini.WriteInteger("Option", "Left", 2);
+    EXPECT_TRUE(S_ISLNK(ModeOf(path)));
+    EXPECT_EQ(ModeOf(target) & 07777, 0600u);
+    EXPECT_EQ(ReadBytes(target), "[Option]\r\nLeft=2\r\n");
+    EXPECT_EQ(Entries(dir.file("real")), std::vector<std::string>{"settings.ini"});
+
+    // A dangling link: the file it names is created.
+    ASSERT_EQ(::symlink("real/new.ini", dir.file("dangling.ini").c_str()), 0);
+    IniFile dangling(dir.file("dangling.ini"));
+    EXPECT_EQ(dangling.ReadInteger("Option", "Left", 7), 7);
+    dangling.WriteInteger("Option", "Left", 3);
+    EXPECT_TRUE(S_ISLNK(ModeOf(dir.file("dangling.ini"))));
+    EXPECT_EQ(ReadBytes(dir.file("real/new.ini")), "[Option]\r\nLeft=3\r\n");
+}
+
+TEST_F(IniFileTest, AnyContentReadsWithoutHarm)
+{
+    using namespace std::string_literals;
+    const std::optional<std::string> absent;
+    const struct
+    {
+        const char* name;
+        std::string content;
+        std::optional<std::string> befor; // nullopt: the key is not found
+        std::int32_t left;                // read with the default 200
+    } cases[] = {
+        {"empty", "", absent, 200},
+        {"NUL bytes", "[Option]\0\nLeft=5\nBefor=a\0b\n"s, "a\0b"s, 5},
+        {"binary",
+         "\x80\xFF[\x01]\n\xC3[Option]\n=\n==\n[\n]\nLeft=1\n"
+         "[Option]\nLeft=\xFF\xFE\nBefor=\xFF\xFE\n",
+         "\xD1\x8F\xD1\x8E", 200},
+        {"10 MB line", "[Option]\nBefor=" + std::string(10 << 20, 'x') + "\nLeft=5",
+         std::string(MaxTextValueLength, 'x'), 5},
+        {"duplicates", "[Option]\nLeft=1\nleft=2\n[OPTION]\nLeft=3\nBefor=z\n", absent, 1},
+        {"unclosed section", "[Option\nLeft=9", absent, 9},
+        {"only a section, no break", "[Option", absent, 200},
+        {"keys without =", "[Option]\nLeft\nBefor", absent, 200},
+        {"only breaks", "\r\r\n\n\r", absent, 200},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.content);
+        EXPECT_EQ(ini.ReadString("Option", "Befor", "<default>"), c.befor.value_or("<default>"))
+            << c.name;
+        EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), c.left) << c.name;
+    }
+}
+
+TEST(IniFileCorpus, EveryFileReadsAndTakesAWrite)
+{
+    const std::filesystem::path corpus =
+        std::filesystem::path(TORVANE_TEST_DATA_DIR) / "ini-corpus";
+    TempDir dir;
+    const std::string path = dir.file("Torvane.ini");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        ++files;
+        const std::string name = entry.path().filename().string();
+        const std::string content = ReadBytes(entry.path().string());
+        WriteBytes(path, content);
+        IniFile ini(path);
+        for (const char* key : {"Left", "Top", "Width", "Befor", "After", "k"}) {
+            const std::string value = ini.ReadString("Option", key, "");
+            EXPECT_TRUE(IsValidUtf8(value)) << name << ' ' << key;
+            EXPECT_LE(CharacterCount(value), MaxTextValueLength) << name << ' ' << key;
+            ini.ReadInteger("Option", key, 0);
+        }
+        const std::string before = ini.ReadString("Other", "k", "<none>");
+        ini.WriteString("Option", "After", "x\ny ");
+        EXPECT_EQ(ini.ReadString("Option", "After", ""), "x y ") << name;
+        EXPECT_EQ(ini.ReadString("Other", "k", "<none>"), before) << name;
+    }
+    EXPECT_GT(files, 0) << "no files in " << corpus;
+}
+
+TEST(SettingsFilePath, BesideTheExecutable)
+{
+    EXPECT_EQ(SettingsFilePath("/opt/torvane"), "/opt/torvane/Torvane.ini");
+    EXPECT_EQ(SettingsFilePath("/opt/torvane/"), "/opt/torvane/Torvane.ini");
+    EXPECT_EQ(SettingsFilePath("/"), "/Torvane.ini");
+    EXPECT_EQ(SettingsFilePath("C:\\Program Files\\Torvane"),
+              "C:\\Program Files\\Torvane\\Torvane.ini");
+    EXPECT_EQ(SettingsFilePath("C:\\"), "C:\\Torvane.ini");
+}
+
+} // namespace
+} // namespace torvane

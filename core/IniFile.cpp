@@ -1,0 +1,399 @@
+#include "IniFile.h"
+
+#include "AtomicFile.h"
+#include "TextCodec.h"
+#include "UserError.h"
+
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace torvane {
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// One line of the file as offsets into it: [begin, contentEnd) is its text, [contentEnd, end) its
+// line break (empty on a last line without one).
+struct Line
+{
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+};
+
+class LineReader
+{
+public:
+    explicit LineReader(std::string_view text)
+        : text_(text), pos_(text.substr(0, Utf8Bom.size()) == Utf8Bom ? Utf8Bom.size() : 0)
+    {}
+
+    bool next(Line& line)
+    {
+        if (pos_ >= text_.size())
+            return false;
+        line.begin = pos_;
+        const std::size_t brk = text_.find_first_of("\r\n", pos_);
+        if (brk == std::string_view::npos) {
+            line.contentEnd = line.end = text_.size();
+        } else {
+            line.contentEnd = brk;
+            line.end = brk + 1;
+            if (text_[brk] == '\r' && line.end < text_.size() && text_[line.end] == '\n')
+                ++line.end;
+        }
+        pos_ = line.end;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_;
+};
+
+enum class LineKind { Blank, Comment, Section, Key, Other };
+
+struct ClassifiedLine
+{
+    LineKind kind = LineKind::Blank;
+    std::string_view name;      // section or key name, trimmed
+    std::size_t valueBegin = 0; // key lines: offset of the first byte after "="
+};
+
+ClassifiedLine Classify(std::string_view text, const Line& line)
+{
+    ClassifiedLine result;
+    const std::string_view content = text.substr(line.begin, line.contentEnd - line.begin);
+    std::size_t first = 0;
+    while (first < content.size() && IsBlank(content[first]))
+        ++first;
+    if (first == content.size())
+        return result;
+    if (content[first] == ';') {
+        result.kind = LineKind::Comment;
+        return result;
+    }
+    if (content[first] == '[') {
+        const std::string_view rest = content.substr(first + 1);
+        result.kind = LineKind::Section;
+        result.name = Trimmed(rest.substr(0, rest.find(']')));
+        return result;
+    }
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos) {
+        result.kind = LineKind::Other;
+        return result;
+    }
+    result.kind = LineKind::Key;
+    result.name = Trimmed(content.substr(0, equals));
+    result.valueBegin = line.begin + equals + 1;
+    return result;
+}
+
+bool HasLineBreak(std::string_view name)
+{
+    return name.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string_view CheckedSectionName(std::string_view section)
+{
+    const std::string_view name = Trimmed(section);
+    if (name.empty() || HasLineBreak(name) || name.find(']') != std::string_view::npos)
+        throw std::invalid_argument("INI section name cannot be stored: \"" + std::string(section) +
+                                    "\"");
+    return name;
+}
+
+std::string_view CheckedKeyName(std::string_view key)
+{
+    const std::string_view name = Trimmed(key);
+    if (name.empty() || HasLineBreak(name) || name.find('=') != std::string_view::npos ||
+        name.front() == '[' || name.front() == ';')
+        throw std::invalid_argument("INI key name cannot be stored: \"" + std::string(key) + "\"");
+    return name;
+}
+
+// The line break the file already uses, so that added lines match it.
+std::string_view LineBreakOf(std::string_view content)
+{
+    const std::size_t brk = content.find_first_of("\r\n");
+    if (brk == std::string_view::npos)
+        return "\r\n";
+    if (content[brk] == '\n')
+        return "\n";
+    return (brk + 1 < content.size() && content[brk + 1] == '\n') ? "\r\n" : "\r";
+}
+
+// Offset just past the last byte of the first n characters of valid UTF-8.
+std::size_t Utf8PrefixBytes(std::string_view utf8, std::size_t n)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte & 0xC0) != 0x80) {
+            if (characters == n)
+                return i;
+            ++characters;
+        }
+    }
+    return utf8.size();
+}
+
+bool FileIsMissing(const std::string& fileName)
+{
+    struct stat st;
+    return ::stat(fileName.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
+namespace ini {
+
+std::optional<std::string_view> FindValue(std::string_view content, std::string_view section,
+                                          std::string_view key)
+{
+    const std::string_view sectionName = Trimmed(section);
+    const std::string_view keyName = Trimmed(key);
+    LineReader reader(content);
+    Line line;
+    bool inSection = false;
+    while (reader.next(line)) {
+        const ClassifiedLine c = Classify(content, line);
+        if (c.kind == LineKind::Section) {
+            if (inSection)
+                return std::nullopt; // only the first matching section is searched
+            inSection = SameName(c.name, sectionName);
+        } else if (inSection && c.kind == LineKind::Key && SameName(c.name, keyName)) {
+            return content.substr(c.valueBegin, line.contentEnd - c.valueBegin);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string StoredValue(std::string_view value)
+{
+    std::string stored;
+    stored.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r' || value[i] == '\n') {
+            if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+                ++i;
+            stored += ' ';
+        } else {
+            stored += value[i];
+        }
+    }
+    return stored;
+}
+
+std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
+                      std::string_view value)
+{
+    const std::string_view sectionName = CheckedSectionName(section);
+    const std::string_view keyName = CheckedKeyName(key);
+    const std::string stored = StoredValue(value);
+    std::string_view lineBreak = LineBreakOf(content);
+
+    LineReader reader(content);
+    Line line;
+    bool inSection = false;
+    bool sectionFound = false;
+    Line anchor; // the line a new key goes after
+    while (reader.next(line)) {
+        const ClassifiedLine c = Classify(content, line);
+        if (c.kind == LineKind::Section) {
+            if (inSection)
+                break;
+            if (SameName(c.name, sectionName)) {
+                inSection = sectionFound = true;
+                anchor = line;
+            }
+        } else if (inSection && c.kind == LineKind::Key) {
+            if (SameName(c.name, keyName)) {
+                std::string result;
+                result.reserve(content.size() + stored.size());
+                result.append(content.substr(0, c.valueBegin));
+                result.append(stored);
+                result.append(content.substr(line.contentEnd));
+                return result;
+            }
+            anchor = line;
+        }
+    }
+
+    std::string added;
+    std::size_t at = content.size();
+    if (sectionFound) {
+        at = anchor.end;
+        if (anchor.contentEnd == anchor.end) {
+            added.append(lineBreak);
+        } else {
+            // The new line ends like the one before it: a lone CR of another style could join an
+            // LF that follows into one CR LF break and swallow the user's blank line.
+            lineBreak = content.substr(anchor.contentEnd, anchor.end - anchor.contentEnd);
+        }
+    } else {
+        const std::size_t bodyBegin =
+            content.substr(0, Utf8Bom.size()) == Utf8Bom ? Utf8Bom.size() : 0;
+        if (content.size() > bodyBegin && content.back() != '\r' && content.back() != '\n')
+            added.append(lineBreak);
+        added.append("[").append(sectionName).append("]").append(lineBreak);
+    }
+    added.append(keyName).append("=").append(stored).append(lineBreak);
+
+    std::string result;
+    result.reserve(content.size() + added.size());
+    result.append(content.substr(0, at));
+    result.append(added);
+    result.append(content.substr(at));
+    return result;
+}
+
+std::string TextOfValue(std::string_view raw)
+{
+    if (IsValidUtf8(raw))
+        return std::string(raw.substr(0, Utf8PrefixBytes(raw, MaxTextValueLength)));
+    // Windows-1251 has one byte per character.
+    return DecodeText(raw.substr(0, MaxTextValueLength), TextEncoding::Windows1251);
+}
+
+} // namespace ini
+
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const
+{
+    std::string content;
+    if (!ReadWholeFile(fileName_, content))
+        return std::string(defaultValue);
+    const auto raw = ini::FindValue(content, section, key);
+    if (!raw)
+        return std::string(defaultValue);
+    return ini::TextOfValue(*raw);
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue) const
+{
+    std::string text = ReadString(section, key, "");
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.replace(0, 2, "$");
+    return ParseInteger(text).value_or(defaultValue);
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    std::string content;
+    // A file that exists but cannot be read must not be replaced by one holding only this key.
+    if (!ReadWholeFile(fileName_, content)) {
+        if (!FileIsMissing(fileName_))
+            throw UserError("Unable to write to " + fileName_);
+        content.clear();
+    }
+    const std::string updated = ini::WithValue(content, section, key, value);
+    if (ReplaceFileContents(fileName_, updated) != WriteStatus::Ok)
+        throw UserError("Unable to write to " + fileName_);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+std::string SettingsFilePath(std::string_view executableDir)
+{
+    // A folder written with backslashes only (a native Windows name) is continued in its style.
+    const char separator = executableDir.find('\\') != std::string_view::npos &&
+                                   executableDir.find('/') == std::string_view::npos
+                               ? '\\'
+                               : '/';
+    std::string path(executableDir);
+    if (!path.empty() && path.back() != separator)
+        path += separator;
+    return path + "Torvane.ini";
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+
+    bool negative = false;
+    bool hex = false;
+    if (text[i] == '-' || text[i] == '+') {
+        negative = text[i] == '-';
+        ++i;
+    } else if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {
+        hex = true;
+        ++i;
+    } else if (text[i] == '0' && i + 1 < text.size() &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == text.size())
+        return std::nullopt;
+
+    // Accumulated in 64 bits; every step stops before the value can leave 0 ... 2^32.
+    const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return std::nullopt;
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > limit)
+            return std::nullopt;
+    }
+    if (hex)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (negative)
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(value));
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace torvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "IniFile.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// What the program keeps from one run to the next. A default-constructed record holds the
+// defaults of SettingKeys.
+struct Settings
+{
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t empty; // item index of the empty-line option group, -1 for none
+    std::int32_t align; // item index of the alignment option group, -1 for none
+    std::string befor;  // text before each number
+    std::string after;  // text after each number
+
+    Settings();
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// The section that holds every key of the settings file.
+inline constexpr std::string_view SettingsSection = "Option";
+
+// One key of the settings file and the record field it stores: an integer key has integerField
+// and integerDefault, a text key textField and textDefault.
+struct SettingKey
+{
+    std::string_view name;
+    std::int32_t Settings::*integerField;
+    std::int32_t integerDefault;
+    std::string Settings::*textField;
+    std::string_view textDefault;
+};
+
+// The keys in the order they are read and written.
+inline constexpr std::array<SettingKey, 8> SettingKeys = {{
+    {"Left", &Settings::left, 200, nullptr, {}},
+    {"Top", &Settings::top, 160, nullptr, {}},
+    {"Width", &Settings::width, 410, nullptr, {}},
+    {"Height", &Settings::height, 356, nullptr, {}},
+    {"Empty", &Settings::empty, 0, nullptr, {}},
+    {"Align", &Settings::align, 1, nullptr, {}},
+    {"Befor", nullptr, 0, &Settings::befor, ""},
+    {"After", nullptr, 0, &Settings::after, ". "},
+}};
+
+// Reads the keys in table order; a missing key or an integer that does not convert gives the
+// key's default.
+Settings LoadSettings(const IniFile& file);
+
+// Writes the keys in table order. The first write the system refuses throws UserError
+// ("Unable to write to " + the file's name) and the keys after it are not written.
+void SaveSettings(IniFile& file, const Settings& settings);
+
+} // namespace torvane
