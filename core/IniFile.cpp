@@ -232,7 +232,9 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
     bool inSection = false;
     bool sectionFound = false;
     Line anchor; // the line a new key goes after
+    Line last;   // the last line, once the whole file has been read
     while (reader.next(line)) {
+        last = line;
         const ClassifiedLine c = Classify(content, line);
         if (c.kind == LineKind::Section) {
             if (inSection)
@@ -268,8 +270,10 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
     } else {
         const std::size_t bodyBegin =
             content.substr(0, Utf8Bom.size()) == Utf8Bom ? Utf8Bom.size() : 0;
-        if (content.size() > bodyBegin && content.back() != '\r' && content.back() != '\n')
-            added.append(lineBreak);
+        if (last.contentEnd != last.end)
+            lineBreak = content.substr(last.contentEnd, last.end - last.contentEnd);
+        else if (content.size() > bodyBegin)
+            added.append(lineBreak); // the last line had none
         added.append("[").append(sectionName).append("]").append(lineBreak);
     }
     added.append(keyName).append("=").append(stored).append(lineBreak);

@@ -289,6 +289,7 @@ TEST_F(IniFileTest, AddedLinesFollowTheFilesLineBreaks)
         {"last line without a break", "[S]\na=1", "[S]\na=1\nk=v\n"},
         {"section line without a break", "[S]", "[S]\r\nk=v\r\n"},
         {"new section after a line without a break", "[T]\na=1", "[T]\na=1\n[S]\nk=v\n"},
+        {"new section after an LF line in a CR LF file", "[T]\r\na=1\n", "[T]\r\na=1\n[S]\nk=v\n"},
         // Each added line takes the break of the line before it, so a CR never joins a
         // following LF and the user's blank line stays a blank line.
         {"mixed breaks", "[S]\ra=1\n\nb", "[S]\ra=1\nk=v\n\nb"},
