@@ -1,0 +1,109 @@
+# The program's resources, included by app/CMakeLists.txt once the targets torvane_app (static
+# library) and Torvane (executable) exist:
+# - the toolbar images and the application icon, compiled into torvane_app under ":/icons/", so
+#   that the executable and every test linking torvane_app find them;
+# - on Windows, the icon, the manifest and the version record of Torvane.exe;
+# - on Linux, a desktop entry and the icon in the hicolor theme, installed with the program;
+# - tests that compile the Windows resource script and validate the desktop entry, each
+#   registered only where its tool is found.
+# The images are made by tools/icons/make_icons.cpp and committed; they are not rebuilt here.
+
+set(TORVANE_RESOURCES_DIR "${CMAKE_CURRENT_LIST_DIR}")
+set(TORVANE_TOOLBAR_IMAGES new open save copy paste number help close)
+set(TORVANE_ICON_SIZES 16 32 48 64 128 256)
+
+set(_torvane_image_files)
+foreach(_name IN LISTS TORVANE_TOOLBAR_IMAGES)
+    list(APPEND _torvane_image_files
+        "${TORVANE_RESOURCES_DIR}/icons/${_name}.png"
+        "${TORVANE_RESOURCES_DIR}/icons/${_name}@2x.png")
+endforeach()
+foreach(_size IN LISTS TORVANE_ICON_SIZES)
+    list(APPEND _torvane_image_files "${TORVANE_RESOURCES_DIR}/icons/torvane-${_size}.png")
+endforeach()
+
+# On a static library Qt builds the resources into an object library that every target linking
+# torvane_app takes in, so the images register themselves without Q_INIT_RESOURCE.
+qt_add_resources(torvane_app "torvane_images"
+    PREFIX "/"
+    BASE "${TORVANE_RESOURCES_DIR}"
+    FILES ${_torvane_image_files}
+)
+
+if(WIN32)
+    enable_language(RC)
+    set(_torvane_rc "${TORVANE_RESOURCES_DIR}/windows/Torvane.rc")
+    target_sources(Torvane PRIVATE "${_torvane_rc}")
+    set_property(SOURCE "${_torvane_rc}" APPEND PROPERTY
+        INCLUDE_DIRECTORIES "${TORVANE_RESOURCES_DIR}/windows")
+    set_property(SOURCE "${_torvane_rc}" APPEND PROPERTY
+        OBJECT_DEPENDS
+            "${TORVANE_RESOURCES_DIR}/windows/Torvane.ico"
+            "${TORVANE_RESOURCES_DIR}/windows/Torvane.manifest"
+            "${TORVANE_RESOURCES_DIR}/windows/Torvane-anyarch.manifest")
+    # The designed manifest names the x86 common controls, which only a 32-bit x86 process
+    # can load; any other build takes the same manifest for every architecture.
+    if(NOT (CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|X86|i[3-6]86|AMD64|x86_64)$"))
+        set_property(SOURCE "${_torvane_rc}" APPEND PROPERTY
+            COMPILE_DEFINITIONS TORVANE_MANIFEST_ANY_ARCH)
+    endif()
+    if(MSVC)
+        # The manifest comes from the resource script; a second one from the linker would
+        # clash with it.
+        target_link_options(Torvane PRIVATE /MANIFEST:NO)
+    endif()
+endif()
+
+if(UNIX AND NOT APPLE)
+    include(GNUInstallDirs)
+    install(FILES "${TORVANE_RESOURCES_DIR}/linux/torvane.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+    foreach(_size IN LISTS TORVANE_ICON_SIZES)
+        install(FILES "${TORVANE_RESOURCES_DIR}/icons/torvane-${_size}.png"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps"
+            RENAME torvane.png)
+    endforeach()
+endif()
+
+if(TORVANE_BUILD_TESTS)
+    # The top-level file enables testing after adding this directory; tests added here are
+    # only kept when testing is already on in this directory.
+    enable_testing()
+
+    # The resource script is compiled for real only in a Windows build; a MinGW windres, where
+    # one is installed, checks it on any platform. windres needs a C preprocessor and looks for
+    # the MinGW gcc by default, so it is handed the compiler of this build instead.
+    find_program(TORVANE_WINDRES
+        NAMES x86_64-w64-mingw32-windres i686-w64-mingw32-windres windres
+        DOC "GNU windres, used to test-compile the Windows resource script")
+    if(TORVANE_WINDRES AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        foreach(_variant x86 anyarch)
+            set(_define)
+            if(_variant STREQUAL "anyarch")
+                set(_define -DTORVANE_MANIFEST_ANY_ARCH)
+            endif()
+            add_test(NAME resources_windows_rc_${_variant}
+                COMMAND "${TORVANE_WINDRES}"
+                    "--preprocessor=${CMAKE_CXX_COMPILER}"
+                    --preprocessor-arg=-E --preprocessor-arg=-xc
+                    --preprocessor-arg=-DRC_INVOKED
+                    ${_define}
+                    -I "${TORVANE_RESOURCES_DIR}/windows"
+                    -i "${TORVANE_RESOURCES_DIR}/windows/Torvane.rc"
+                    -O coff
+                    -o "${CMAKE_CURRENT_BINARY_DIR}/Torvane_rc_${_variant}.o"
+                WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+        endforeach()
+    endif()
+
+    find_program(TORVANE_DESKTOP_FILE_VALIDATE desktop-file-validate
+        DOC "desktop-file-validate from desktop-file-utils")
+    if(TORVANE_DESKTOP_FILE_VALIDATE)
+        add_test(NAME resources_desktop_entry
+            COMMAND "${TORVANE_DESKTOP_FILE_VALIDATE}"
+                "${TORVANE_RESOURCES_DIR}/linux/torvane.desktop")
+        # Hints and warnings count as failures too, not only errors.
+        set_tests_properties(resources_desktop_entry PROPERTIES
+            FAIL_REGULAR_EXPRESSION "error|warning|hint")
+    endif()
+endif()
