@@ -358,9 +358,15 @@ void TForm1::TBut_NumClick()
     const NumberingOptions options{ToUtf8(Edit_Befor->text()), ToUtf8(Edit_After->text()),
                                    RGr_Empty->itemIndex(), RGr_Align->itemIndex()};
     const NumberingResult result = NumberLines(WorkLines, options);
-    SetEditorLines(*REdit, WorkLines);
-    // The working copy is read by nothing else; its memory goes back at once.
+    // Each copy of a large text is let go as soon as the next one is made, so that the editor
+    // building its new document meets as little else in memory as possible. The working copy is
+    // read by nothing else.
+    std::string joined = JoinLines(WorkLines, "\n");
     WorkLines = TextLines();
+    QString numbered = ToQString(joined);
+    joined = std::string();
+    REdit->setPlainText(numbered);
+    numbered = QString();
     Lab_Count->setText(ToQString(NumberingResultText(result)));
 }
 
@@ -387,7 +393,9 @@ void TForm1::TBut_OpenClick()
     std::string text = DecodeText(bytes, encoding);
     bytes = std::string();
     text = NormalizeLineBreaks(text);
-    SetEditorText(*REdit, text);
+    QString shown = ToQString(text);
+    text = std::string();
+    REdit->setPlainText(shown);
     textEncoding_ = encoding;
     showLineCount();
 }
