@@ -1,14 +1,381 @@
 #include "Unit2.h"
 
+#include "Platform.h"
+
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
 namespace torvane {
 
 TForm2* Form2 = nullptr;
 
+namespace {
+
+constexpr int kClientWidth = 392;
+constexpr int kClientHeight = 423;
+// The window was designed with a fixed single border: 3 pixels on each side and a 19-pixel
+// caption. Centring counts the whole window, so the designed frame is added to the client area.
+constexpr int kDesignFrameWidth = 6;
+constexpr int kDesignFrameHeight = 25;
+
+constexpr qsizetype kDateLineLength = 97;
+// Pixels kept free after the month, so that rounding never pushes it over the edge.
+constexpr qreal kDateLineSlack = 2;
+
+const QColor kTeal(0, 128, 128);
+const QColor kYellow(255, 255, 0);
+const QColor kAqua(0, 255, 255);
+const QColor kLime(0, 255, 0);
+
+// Hard line breaks as the text was laid out; lines wrap further only in a narrower font.
+const char* const kHelpText[] = {
+    "",
+    "",
+    "",
+    "",
+    "",
+    "     Программа предназначена для нумерования строк ",
+    " из текстового файла или из текста буфера обмена.",
+    "",
+    "     Для нумерования строк из текстового файла ",
+    " выберите файл кнопкой \"Открыть файл (F3)\", укажите ",
+    " параметры нумерации и нажмите кнопку \"Нумеровать ",
+    " строки (F9)\".",
+    "",
+    "     Для нумерования текста из буфера обмена вставьте ",
+    " текст кнопкой \"Вставить из буфера вместо текста (F6)\", ",
+    " укажите параметры нумерации и нажмите кнопку ",
+    " \"Нумеровать строки (F9)\".",
+    "",
+    "     Кнопка \"Новый текст (F4)\" - для очистки текстового ",
+    " поля.",
+    "",
+    "     Кнопка \"Сохранить файл (F2)\" - для сохранения текста ",
+    " из текстового поля.",
+    "",
+    "     Кнопка \"Копировать весь текст в буфер (F5)\" - для ",
+    " копирования текста в буфер.",
+    "",
+    "     Кнопка \"Помощь к программе (F1)\" - справка по ",
+    " программе.",
+    "",
+    "     Кнопка \"Выход из программы (Alt+F4)\" - выход из ",
+    " программы.",
+    "",
+    "",
+    "     - - - ",
+    "     Автор не несет ответственности за моральный и ",
+    " материальный ущерб, связанный с использованием ",
+    " данной программы.",
+    "",
+    "",
+};
+
+QFont DesignFont(const char* family, int pixelHeight)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+void SetColours(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor& background,
+                QPalette::ColorRole textRole, const QColor& text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(backgroundRole, background);
+    palette.setColor(textRole, text);
+    widget->setPalette(palette);
+}
+
+QPlainTextEdit* CreateMemo(QWidget* parent)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setReadOnly(true);
+    memo->setFont(DesignFont("MS Sans Serif", 13));
+    SetColours(memo, QPalette::Base, kTeal, QPalette::Text, kYellow);
+    return memo;
+}
+
+QLabel* CreateStaticText(const QString& caption, const QFont& font, const QColor& colour,
+                         QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAutoFillBackground(true);
+    SetColours(label, QPalette::Window, kTeal, QPalette::WindowText, colour);
+    return label;
+}
+
+QLabel* CreateLink(const QString& caption, QWidget* parent)
+{
+    QFont font = DesignFont("MS Sans Serif", 13);
+    font.setUnderline(true);
+    QLabel* link = CreateStaticText(caption, font, kLime, parent);
+    link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    link->setCursor(Qt::PointingHandCursor);
+    return link;
+}
+
+QString DateLineLead()
+{
+    return QStringLiteral("     ") + AuthorTown();
+}
+
+QString DateLineMonth()
+{
+    return QStringLiteral("июль 2005");
+}
+
+// The date line's spaces were counted for a font whose space is narrower than that of most
+// look-alikes; in a wider one the month would wrap out of sight below the panel. Where the line
+// is too wide, the spaces between the town and the month are drawn closer together, so that the
+// month ends inside the panel. The characters themselves stay as they are.
+void FitDateLine(QPlainTextEdit& memo)
+{
+    const QString line = HeaderDateLine();
+    const qreal room = memo.width() - 2 * memo.frameWidth() -
+                       2 * memo.document()->documentMargin() - kDateLineSlack;
+    const qreal excess = QFontMetricsF(memo.font()).horizontalAdvance(line) - room;
+    const qsizetype gapStart = DateLineLead().size();
+    const qsizetype gapLength = line.size() - DateLineMonth().size() - gapStart;
+    if (excess <= 0 || gapLength <= 0)
+        return;
+    const QTextBlock block = memo.document()->lastBlock();
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + gapStart);
+    cursor.setPosition(block.position() + gapStart + gapLength, QTextCursor::KeepAnchor);
+    QTextCharFormat format;
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(-excess / gapLength);
+    cursor.mergeCharFormat(format);
+}
+
+} // namespace
+
+QStringList HelpTextLines()
+{
+    QStringList lines;
+    for (const char* line : kHelpText)
+        lines.append(QString::fromUtf8(line));
+    return lines;
+}
+
+QString AuthorName()
+{
+    return QStringLiteral("Torvane Project");
+}
+
+QString AuthorTown()
+{
+    return QStringLiteral("Энск");
+}
+
+QString AuthorSite()
+{
+    return QStringLiteral("Torvane.Example.org");
+}
+
+QString AuthorMail()
+{
+    return QStringLiteral("Author@Torvane.Example.org");
+}
+
+QString HeaderDateLine()
+{
+    const QString lead = DateLineLead();
+    const QString month = DateLineMonth();
+    return lead + QString(kDateLineLength - lead.size() - month.size(), QLatin1Char(' ')) + month;
+}
+
+QString AsciiLower(const QString& text)
+{
+    QString lower = text;
+    for (QChar& c : lower) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return lower;
+}
+
 TForm2::TForm2(QWidget* parent) : QWidget(parent)
 {
+    InstallDesignFonts();
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Помощь"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(DesignFont("MS Sans Serif", 11));
     // Closing the help window must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
+    createControls();
+    FormCreate();
+}
+
+TForm2::~TForm2()
+{
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::createControls()
+{
+    // Created in the designed order, which is also the stacking order: the header panel lies
+    // over the top of the help text, the name and the links over the header panel.
+    Memo1 = CreateMemo(this);
+    Memo1->setGeometry(0, 0, kClientWidth, kClientHeight);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WordWrap);
+    // Read-only text is still selectable and shows the text cursor, like any memo.
+    Memo1->viewport()->setCursor(Qt::IBeamCursor);
+    Memo1->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
+    Memo1->setFocusPolicy(Qt::StrongFocus);
+    Memo1->installEventFilter(this);
+
+    Memo2 = CreateMemo(this);
+    Memo2->setGeometry(1, 1, 373, 74);
+    Memo2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Memo2->setLineWidth(1);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The header is a picture, not text to work with: no caret, no selection, the arrow cursor.
+    Memo2->setTextInteractionFlags(Qt::NoTextInteraction);
+    Memo2->viewport()->setCursor(Qt::ArrowCursor);
+    // Only a click gives it the focus, which Memo2Enter hands straight on.
+    Memo2->setFocusPolicy(Qt::ClickFocus);
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo2->setPlainText(
+        QStringList{QString(), QString(), QString(), HeaderDateLine()}.join(QLatin1Char('\n')));
+    FitDateLine(*Memo2);
+    Memo2->installEventFilter(this);
+
+    QFont nameFont = DesignFont("Times New Roman", 20);
+    nameFont.setBold(true);
+    SText_PName = CreateStaticText(QStringLiteral("Torvane  ver 1.0"), nameFont, kAqua, this);
+    SText_PName->move(67, 8);
+    SText_PName->adjustSize();
+
+    SText_Post = CreateLink(AuthorName(), this);
+    SText_Post->setGeometry(80, 51, 200, 16);
+    SText_Post->installEventFilter(this);
+
+    SText_Site = CreateLink(QString(), this);
+    SText_Site->setGeometry(80, 32, 200, 16);
+    SText_Site->installEventFilter(this);
+}
+
+void TForm2::FormCreate()
+{
+    SText_Site->setText(AuthorSite());
+    SText_Site->setToolTip(QStringLiteral("Посетить сайт автора:\r\n") + AuthorSite());
+    SText_Post->setToolTip(QStringLiteral("Написать автору:\r\n") + AuthorMail());
+}
+
+void TForm2::FormKeyDown(int key, Qt::KeyboardModifiers /*modifiers*/)
+{
+    if (key == Qt::Key_Escape)
+        close();
+}
+
+void TForm2::Memo2Enter()
+{
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm2::SText_PostClick()
+{
+    OpenTarget(QStringLiteral("mailto:") + AsciiLower(AuthorMail()) + QStringLiteral("?subject=") +
+               ApplicationTitle());
+}
+
+void TForm2::SText_SiteClick()
+{
+    OpenTarget(QStringLiteral("http://") + AsciiLower(AuthorSite()));
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (firstShowDone_ || event->spontaneous())
+        return;
+    firstShowDone_ = true;
+    // Centred on the desktop at the first showing only; afterwards the window keeps the place
+    // it had when it was hidden.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize desktop = screen->virtualSize();
+    const QSize frame = size() + QSize(kDesignFrameWidth, kDesignFrameHeight);
+    move(std::max((desktop.width() - frame.width()) / 2, 0),
+         std::max((desktop.height() - frame.height()) / 2, 0));
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Memo1->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    // Accepting only hides the window: it is not deleted on close and does not count for
+    // ending the program.
+    event->accept();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // Keys reach the window itself only when none of its controls has the focus, or when the
+    // focused control passed them on; the latter were already seen by eventFilter.
+    const QWidget* focus = focusWidget();
+    if (focus != Memo1 && focus != Memo2)
+        RunHandler([&] { FormKeyDown(event->key(), event->modifiers()); });
+    QWidget::keyPressEvent(event);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == Memo1 || watched == Memo2) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            RunHandler([&] { FormKeyDown(key->key(), key->modifiers()); });
+        }
+        break;
+    case QEvent::FocusIn:
+        if (watched == Memo2)
+            RunHandler([this] { Memo2Enter(); });
+        break;
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (!label || mouse->button() != Qt::LeftButton ||
+            !label->rect().contains(mouse->position().toPoint()))
+            break;
+        if (label == SText_Site)
+            RunHandler([this] { SText_SiteClick(); });
+        else if (label == SText_Post)
+            RunHandler([this] { SText_PostClick(); });
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace torvane
