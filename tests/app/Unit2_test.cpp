@@ -1,0 +1,437 @@
+#include "Platform.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QWindow>
+#include <QtTest>
+#include <memory>
+
+using namespace torvane;
+
+class Unit2Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void helpText_data();
+    void helpText();
+    void headerDateLine();
+    void headerLeavesScrollBarAndDateInView();
+    void linkCaptionsAndHints();
+    void linkTargets_data();
+    void linkTargets();
+    void asciiLower_data();
+    void asciiLower();
+
+    void helpCommandShowsOneWindow();
+    void helpCommandLeavesMinimisedWindowMinimised();
+    void keysHide_data();
+    void keysHide();
+    void closeHidesAndProgramRunsOn();
+    void keepsItsPlaceBetweenShowings();
+    void headerClickPutsFocusInHelpText();
+    void mainWindowKeysWorkFromHelpWindow();
+
+private:
+    // Presses F1 in the active window and waits until the help window is the active one.
+    void pressHelpKey();
+    static int visibleHelpWindows();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+    QStringList targets_;
+    QStringList errors_;
+    TargetOpener previousOpener_;
+    ErrorReporter previousReporter_;
+};
+
+void Unit2Test::initTestCase()
+{
+    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
+}
+
+void Unit2Test::init()
+{
+    targets_.clear();
+    errors_.clear();
+    previousOpener_ = SetTargetOpener([this](const QString& target) { targets_ << target; });
+    previousReporter_ =
+        SetErrorReporter([this](const QString&, const QString& text) { errors_ << text; });
+
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    form1_ = std::make_unique<TForm1>(dir_->filePath(QStringLiteral("Torvane.ini")));
+    Form1 = form1_.get();
+    form2_ = std::make_unique<TForm2>();
+    Form2 = form2_.get();
+
+    form1_->show();
+    QApplication::setActiveWindow(form1_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+}
+
+void Unit2Test::cleanup()
+{
+    form2_.reset();
+    form1_.reset();
+    Form2 = nullptr;
+    Form1 = nullptr;
+    dir_.reset();
+    SetTargetOpener(previousOpener_);
+    SetErrorReporter(previousReporter_);
+    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+}
+
+void Unit2Test::pressHelpKey()
+{
+    QWidget* active = QApplication::activeWindow();
+    QVERIFY(active);
+    QTest::keyClick(active, Qt::Key_F1);
+    QVERIFY(QTest::qWaitForWindowActive(form2_.get()));
+}
+
+int Unit2Test::visibleHelpWindows()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (dynamic_cast<TForm2*>(widget) && widget->isVisible())
+            ++count;
+    }
+    return count;
+}
+
+void Unit2Test::helpText_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("expected");
+
+    const char* const lines[] = {
+        "",
+        "",
+        "",
+        "",
+        "",
+        "     Программа предназначена для нумерования строк ",
+        " из текстового файла или из текста буфера обмена.",
+        "",
+        "     Для нумерования строк из текстового файла ",
+        " выберите файл кнопкой \"Открыть файл (F3)\", укажите ",
+        " параметры нумерации и нажмите кнопку \"Нумеровать ",
+        " строки (F9)\".",
+        "",
+        "     Для нумерования текста из буфера обмена вставьте ",
+        " текст кнопкой \"Вставить из буфера вместо текста (F6)\", ",
+        " укажите параметры нумерации и нажмите кнопку ",
+        " \"Нумеровать строки (F9)\".",
+        "",
+        "     Кнопка \"Новый текст (F4)\" - для очистки текстового ",
+        " поля.",
+        "",
+        "     Кнопка \"Сохранить файл (F2)\" - для сохранения текста ",
+        " из текстового поля.",
+        "",
+        "     Кнопка \"Копировать весь текст в буфер (F5)\" - для ",
+        " копирования текста в буфер.",
+        "",
+        "     Кнопка \"Помощь к программе (F1)\" - справка по ",
+        " программе.",
+        "",
+        "     Кнопка \"Выход из программы (Alt+F4)\" - выход из ",
+        " программы.",
+        "",
+        "",
+        "     - - - ",
+        "     Автор не несет ответственности за моральный и ",
+        " материальный ущерб, связанный с использованием ",
+        " данной программы.",
+        "",
+        "",
+    };
+    int number = 1;
+    for (const char* line : lines) {
+        QTest::addRow("line %d", number) << number << QString::fromUtf8(line);
+        ++number;
+    }
+}
+
+void Unit2Test::helpText()
+{
+    QFETCH(int, line);
+    QFETCH(QString, expected);
+
+    // What the window shows, not the constant it was filled from: 40 lines, no more.
+    const QTextDocument* document = form2_->Memo1->document();
+    QCOMPARE(document->blockCount(), 40);
+    QCOMPARE(document->findBlockByNumber(line - 1).text(), expected);
+}
+
+void Unit2Test::headerDateLine()
+{
+    const QTextDocument* document = form2_->Memo2->document();
+    QCOMPARE(document->blockCount(), 4);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(document->findBlockByNumber(i).text(), QString());
+
+    const QString line = document->findBlockByNumber(3).text();
+    QCOMPARE(line, HeaderDateLine());
+    QCOMPARE(line.size(), 97);
+    QVERIFY(line.startsWith(QStringLiteral("     ") + AuthorTown()));
+    QVERIFY(!AuthorTown().trimmed().isEmpty());
+    QVERIFY(line.endsWith(QStringLiteral(" июль 2005")));
+    const QString gap =
+        line.mid(5 + AuthorTown().size(), line.size() - 5 - AuthorTown().size() - 9);
+    QCOMPARE(gap, QString(gap.size(), QLatin1Char(' ')));
+}
+
+void Unit2Test::headerLeavesScrollBarAndDateInView()
+{
+    pressHelpKey();
+    QTRY_VERIFY(form2_->Memo1->verticalScrollBar()->isVisible());
+
+    const QScrollBar* scrollBar = form2_->Memo1->verticalScrollBar();
+    const QRect bar(scrollBar->mapTo(form2_.get(), QPoint(0, 0)), scrollBar->size());
+    QVERIFY2(!form2_->Memo2->geometry().intersects(bar), "the header covers the scroll bar");
+
+    // The month must end inside the header panel on one line: a wrapped or clipped date line
+    // would leave it out of sight.
+    const QTextBlock dateBlock = form2_->Memo2->document()->lastBlock();
+    const QTextLayout* layout = dateBlock.layout();
+    QVERIFY(layout);
+    QCOMPARE(layout->lineCount(), 1);
+    const QTextLine line = layout->lineAt(0);
+    const qreal margin = form2_->Memo2->document()->documentMargin();
+    QVERIFY2(margin + line.naturalTextWidth() <= form2_->Memo2->viewport()->width(),
+             qPrintable(QStringLiteral("date line %1 px wide, panel %2 px")
+                            .arg(line.naturalTextWidth())
+                            .arg(form2_->Memo2->viewport()->width())));
+    const qreal bottom = 2 * margin + line.y() + line.height();
+    QVERIFY2(bottom <= form2_->Memo2->viewport()->height(), "the date line is below the panel");
+}
+
+void Unit2Test::linkCaptionsAndHints()
+{
+    // The web address is stored with capitals and shown with them.
+    QCOMPARE(form2_->SText_Site->text(), AuthorSite());
+    QVERIFY(AuthorSite() != AsciiLower(AuthorSite()));
+    QCOMPARE(form2_->SText_Post->text(), AuthorName());
+    QCOMPARE(form2_->SText_Site->toolTip(),
+             QStringLiteral("Посетить сайт автора:\r\n") + AuthorSite());
+    QCOMPARE(form2_->SText_Post->toolTip(), QStringLiteral("Написать автору:\r\n") + AuthorMail());
+}
+
+void Unit2Test::linkTargets_data()
+{
+    QTest::addColumn<bool>("mailLink");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString title = QStringLiteral("Torvane  ver 1.0");
+    QTest::newRow("web link, lower-cased after http://")
+        << false << Qt::LeftButton << title
+        << QStringList{QStringLiteral("http://torvane.example.org")};
+    QTest::newRow("mail link, subject with both spaces unencoded")
+        << true << Qt::LeftButton << title
+        << QStringList{
+               QStringLiteral("mailto:author@torvane.example.org?subject=Torvane  ver 1.0")};
+    QTest::newRow("mail subject is the title at the click")
+        << true << Qt::LeftButton << QStringLiteral("Other Title %20 & ?")
+        << QStringList{
+               QStringLiteral("mailto:author@torvane.example.org?subject=Other Title %20 & ?")};
+    QTest::newRow("right click on the web link opens nothing")
+        << false << Qt::RightButton << title << QStringList();
+    QTest::newRow("right click on the mail link opens nothing")
+        << true << Qt::RightButton << title << QStringList();
+}
+
+void Unit2Test::linkTargets()
+{
+    QFETCH(bool, mailLink);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, title);
+    QFETCH(QStringList, expected);
+
+    pressHelpKey();
+    SetApplicationTitle(title);
+    QLabel* link = mailLink ? form2_->SText_Post : form2_->SText_Site;
+    QTest::mouseClick(link, button);
+    QCOMPARE(targets_, expected);
+}
+
+void Unit2Test::asciiLower_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("A to Z") << QStringLiteral("ABCXYZ.Example.ORG")
+                            << QStringLiteral("abcxyz.example.org");
+    QTest::newRow("neighbours of A and Z")
+        << QStringLiteral("@[\\]^_`{") << QStringLiteral("@[\\]^_`{");
+    QTest::newRow("Latin-1 capitals") << QStringLiteral("ÄÖÜÉ") << QStringLiteral("ÄÖÜÉ");
+    QTest::newRow("Cyrillic capitals")
+        << QStringLiteral("ПРИМЕР.РФ") << QStringLiteral("ПРИМЕР.РФ");
+    QTest::newRow("dotted capital I") << QStringLiteral("İI") << QStringLiteral("İi");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void Unit2Test::asciiLower()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(AsciiLower(text), expected);
+}
+
+void Unit2Test::helpCommandShowsOneWindow()
+{
+    QVERIFY(!form2_->isVisible());
+    pressHelpKey();
+    QCOMPARE(visibleHelpWindows(), 1);
+    QVERIFY(form1_->isVisible());
+
+    // F1 again, now from the help window itself: the same window, still at the front.
+    pressHelpKey();
+    QCOMPARE(visibleHelpWindows(), 1);
+    QCOMPARE(QApplication::activeWindow(), form2_.get());
+
+    // And from the main window: the help window comes back to the front.
+    QApplication::setActiveWindow(form1_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    pressHelpKey();
+    QCOMPARE(visibleHelpWindows(), 1);
+}
+
+void Unit2Test::helpCommandLeavesMinimisedWindowMinimised()
+{
+    pressHelpKey();
+    form2_->showMinimized();
+    QTRY_VERIFY(form2_->isMinimized());
+    QApplication::setActiveWindow(form1_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+
+    QTest::keyClick(form1_.get(), Qt::Key_F1);
+    QVERIFY(form2_->isVisible());
+    QVERIFY(form2_->isMinimized());
+    QCOMPARE(visibleHelpWindows(), 1);
+}
+
+void Unit2Test::keysHide_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("hides");
+
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("Shift+Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                  << true;
+    QTest::newRow("Ctrl+Escape") << int(Qt::Key_Escape)
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("Alt+Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                << true;
+    QTest::newRow("Ctrl+Shift+Escape")
+        << int(Qt::Key_Escape) << (Qt::ControlModifier | Qt::ShiftModifier) << true;
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("letter") << int(Qt::Key_Q) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                            << false;
+}
+
+void Unit2Test::keysHide()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, hides);
+
+    pressHelpKey();
+    QWidget* focus = QApplication::focusWidget();
+    QCOMPARE(focus, form2_->Memo1);
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+    QCOMPARE(form2_->isVisible(), !hides);
+    QVERIFY(form1_->isVisible());
+}
+
+void Unit2Test::closeHidesAndProgramRunsOn()
+{
+    pressHelpKey();
+    // With the help window as the only one shown, a close must still not count as the last
+    // window of the program closing.
+    form1_->hide();
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+
+    // The window system's close request, as Alt+F4 or the close box sends it, inside a running
+    // event loop: a close that ended the program would end this loop early with 0.
+    QVERIFY(form2_->windowHandle());
+    QTimer::singleShot(0, form2_.get(), [this] { form2_->windowHandle()->close(); });
+    QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(42); });
+    QCOMPARE(QApplication::exec(), 42);
+    QVERIFY(!form2_->isVisible());
+    QCOMPARE(lastWindowClosed.count(), 0);
+
+    // The window is kept and shows again.
+    form1_->show();
+    QApplication::setActiveWindow(form1_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    pressHelpKey();
+    QCOMPARE(visibleHelpWindows(), 1);
+}
+
+void Unit2Test::keepsItsPlaceBetweenShowings()
+{
+    pressHelpKey();
+    // The first showing centres the window on the desktop; the frame adds a few pixels.
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QPoint offset = form2_->geometry().center() - desktop.center();
+    QVERIFY2(qAbs(offset.x()) <= 16 && qAbs(offset.y()) <= 16,
+             qPrintable(QStringLiteral("centre off by %1,%2").arg(offset.x()).arg(offset.y())));
+
+    const QPoint moved = form2_->pos() + QPoint(37, -23);
+    form2_->move(moved);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!form2_->isVisible());
+
+    QApplication::setActiveWindow(form1_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    pressHelpKey();
+    QCOMPARE(form2_->pos(), moved);
+}
+
+void Unit2Test::headerClickPutsFocusInHelpText()
+{
+    pressHelpKey();
+    QTest::mouseClick(form2_->Memo2->viewport(), Qt::LeftButton, {}, QPoint(8, 6));
+    QCOMPARE(QApplication::focusWidget(), form2_->Memo1);
+    QVERIFY(!form2_->Memo2->hasFocus());
+
+    // Escape still reaches the window after the click.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!form2_->isVisible());
+}
+
+void Unit2Test::mainWindowKeysWorkFromHelpWindow()
+{
+    form1_->REdit->setPlainText(QStringLiteral("first\nsecond"));
+    pressHelpKey();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QCOMPARE(form1_->REdit->toPlainText(), QString());
+    QVERIFY(form2_->isVisible());
+    QCOMPARE(QApplication::activeWindow(), form2_.get());
+}
+
+QTEST_MAIN(Unit2Test)
+#include "Unit2_test.moc"
