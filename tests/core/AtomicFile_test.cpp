@@ -70,7 +70,7 @@ TEST(AtomicFileWriter, KeepsPermissions)
 
 TEST(AtomicFileWriter, KeepsOwnerWhenPrivileged)
 {
-    if (!testing::CanSwitchToNobody())
+    if (::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another owner needs root";
     TempDir dir;
     const std::string path = dir.file("theirs.ini");
@@ -152,16 +152,14 @@ TEST(AtomicFileWriter, RefusedTargetsAreLeftAlone)
 
 TEST(AtomicFileWriter, RefusesAFileTheProcessMayNotWrite)
 {
-    if (!testing::CanSwitchToNobody())
-        GTEST_SKIP() << "needs root to run the write as another user";
     TempDir dir;
     // The folder is open to everyone, so only the file's own permission stands in the way.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string path = dir.file("readonly.ini");
     WriteBytes(path, "old bytes");
-    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
 
-    const int status = testing::RunAsNobody(
+    const int status = testing::RunUnprivileged(
         [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes")); });
     EXPECT_EQ(status, static_cast<int>(WriteStatus::CannotCreate));
     EXPECT_EQ(ReadBytes(path), "old bytes");
@@ -169,7 +167,7 @@ TEST(AtomicFileWriter, RefusesAFileTheProcessMayNotWrite)
 
     // The same user may write it once the file allows it: the refusal above came from the file.
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    EXPECT_EQ(testing::RunAsNobody(
+    EXPECT_EQ(testing::RunUnprivileged(
                   [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes")); }),
               static_cast<int>(WriteStatus::Ok));
     EXPECT_EQ(ReadBytes(path), "new bytes");

@@ -134,21 +134,19 @@ inline int RunInChild(const std::function<void()>& setup, const std::function<in
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// As RunInChild, with the child running as the unprivileged user nobody (uid and gid 65534).
-// Needs root; see CanSwitchToNobody.
-inline int RunAsNobody(const std::function<int()>& step)
+// As RunInChild, with the child unprivileged: when the test runs as root the child becomes the
+// user nobody (uid and gid 65534), so that file permissions bind it; otherwise it keeps the
+// test's user, whom permissions bind already.
+inline int RunUnprivileged(const std::function<int()>& step)
 {
     return RunInChild(
         [] {
+            if (::geteuid() != 0)
+                return;
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 throw std::runtime_error("cannot become nobody");
         },
         step);
-}
-
-inline bool CanSwitchToNobody()
-{
-    return ::geteuid() == 0;
 }
 
 // As RunInChild, with files the child writes limited to maxBytes: a write past it fails with

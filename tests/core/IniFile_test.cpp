@@ -372,15 +372,14 @@ TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
 
 TEST_F(IniFileTest, RefusesFilesTheUserMayNotWriteOrRead)
 {
-    if (!testing::CanSwitchToNobody())
-        GTEST_SKIP() << "needs root to run the write as another user";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string original = "; mine\r\n[Option]\r\nLeft=1\r\n";
-    // A file that cannot be read must not be replaced by a file holding only the new key.
-    for (const mode_t mode : {0644, 0600}) {
+    // Read-only, and write-only: a file that cannot be read must not be replaced by a file
+    // holding only the new key.
+    for (const mode_t mode : {0444, 0222}) {
         WriteBytes(path, original);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        const int status = testing::RunAsNobody([&] {
+        const int status = testing::RunUnprivileged([&] {
             try {
                 ini.WriteInteger("Option", "Left", 2);
                 return 1;
@@ -389,6 +388,7 @@ TEST_F(IniFileTest, RefusesFilesTheUserMayNotWriteOrRead)
             }
         });
         EXPECT_EQ(status, 0) << std::oct << mode;
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
         EXPECT_EQ(ReadBytes(path), original) << std::oct << mode;
         EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Torvane.ini"});
     }

@@ -115,15 +115,13 @@ TEST(Settings, ARefusedWriteStopsTheSave)
 
 TEST(Settings, AReadOnlySettingsFileIsReportedAndUnchanged)
 {
-    if (!testing::CanSwitchToNobody())
-        GTEST_SKIP() << "needs root to run the save as another user";
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string path = SettingsFilePath(dir.path());
     const std::string original = "[Option]\r\nWidth=500\r\n";
     WriteBytes(path, original);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    const int status = testing::RunAsNobody([&] {
+    const int status = testing::RunUnprivileged([&] {
         IniFile file(path);
         try {
             SaveSettings(file, Settings());
