@@ -239,7 +239,9 @@ void TForm2::createControls()
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setWordWrapMode(QTextOption::WordWrap);
-    // Read-only text is still selectable and shows the text cursor, like any memo.
+    // Read-only text still shows its caret and can be selected with the mouse and the keys,
+    // like any memo; the mouse pointer is the text cursor.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->viewport()->setCursor(Qt::IBeamCursor);
     Memo1->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
     Memo1->setFocusPolicy(Qt::StrongFocus);
