@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(program.form2.get()));
         QTest::keyClick(program.form2.get(), Qt::Key_F4);
         QCOMPARE(program.form1->REdit->toPlainText(), QString());
+    }
+
+    void functionKeysDoNothingWhileAModalDialogIsOpen()
+    {
+        Program program(iniName());
+        QVERIFY(program.showAndActivate());
+        program.form1->REdit->setPlainText(QStringLiteral("a"));
+        QDialog dialog(program.form1.get());
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_F9);
+        QTest::keyClick(&dialog, Qt::Key_F4);
+        QCOMPARE(program.form1->REdit->toPlainText(), QStringLiteral("a"));
+        dialog.close();
     }
 
     void tabInTheEditorInsertsATab()
