@@ -3,34 +3,45 @@
 #include "Numbering.h"
 
 #include <cstddef>
-#include <functional>
 #include <string_view>
 
 namespace torvane {
 
-// Takes the output of a pass piece by piece, in order. Returns false when the bytes could not be
-// taken (a failed write); the pass then stops and offers nothing more.
-using ChunkSink = std::function<bool(std::string_view chunk)>;
+// Takes the output of a pass piece by piece, in order. A sink may write a piece in the background:
+// the bytes of a piece stay valid until the next call of write() or finish() has returned, and a
+// pass ends with finish(), which returns only when everything taken has been written.
+class ChunkSink
+{
+public:
+    virtual ~ChunkSink() = default;
+    // Returns false once the bytes (or earlier ones) could not be written; the pass then stops
+    // and offers nothing more. chunk is never empty.
+    virtual bool write(std::string_view chunk) = 0;
+    // Returns false when any piece could not be written.
+    virtual bool finish() { return true; }
+};
 
 // The size of the pieces a pass hands to its sink: large enough that the sink's cost per call
-// does not matter, small enough to stay in the processor's caches and to be touched only once.
-inline constexpr std::size_t kStreamChunkSize = std::size_t{1} << 20;
+// does not matter, small enough to stay in the processor's caches and to cost few first touches
+// of fresh pages.
+inline constexpr std::size_t kStreamChunkSize = std::size_t{256} << 10;
 
 struct StreamNumberingOutcome
 {
     // The counts NumberLines reports for the same lines; complete only when written is true.
     NumberingResult result;
-    // False when the sink refused a piece.
+    // False when the sink refused a piece or reported a failure at the end.
     bool written = true;
 };
 
 // Numbers the lines of text, split as ForEachLine splits them, by the rules of NumberLines
 // (through LineNumberer), and hands the result to sink exactly as JoinLines would write the
-// numbered list: every remaining line followed by eol. The text is read in one pass, plus one
-// count of its lines under right alignment; the output goes through one buffer of chunkSize
-// bytes, so every piece the sink sees is at most chunkSize bytes and none is empty.
+// numbered list: every remaining line followed by eol, then calls sink.finish(). The text is
+// read in one pass, plus one count of its lines under right alignment; the output goes through
+// two buffers of chunkSize bytes used in turn (one is filled while the sink may still be writing
+// the other), so every piece the sink sees is at most chunkSize bytes.
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
-                                        std::string_view eol, const ChunkSink& sink,
+                                        std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
 
 // Numbers the lines of a whole text file's bytes and hands the numbered file to sink. The file's
@@ -38,9 +49,10 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
 // the first line. options.prefix and options.suffix are UTF-8 and eol is ASCII; all three are
 // written in the output's encoding. A Windows-1251 file whose prefix or suffix holds a character
 // that code page lacks is written whole as UTF-8 instead, so that no character is lost.
-// UTF-8 and Windows-1251 bytes are numbered as they are, without being decoded.
+// UTF-8 and Windows-1251 bytes are numbered as they are, without being decoded. Ends with
+// sink.finish().
 StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingOptions& options,
-                                        std::string_view eol, const ChunkSink& sink,
+                                        std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
 
 } // namespace torvane

@@ -1,10 +1,8 @@
 #include "StreamNumbering.h"
-
 #include "TextCodec.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,20 +10,57 @@
 namespace torvane {
 namespace {
 
-struct Collected
+// Keeps every piece, and checks the promise that a piece stays valid until the next call has
+// returned: it copies each piece only then, as a sink that writes in the background would.
+class LaggingSink : public ChunkSink
 {
+public:
+    bool write(std::string_view chunk) override
+    {
+        takeHeld();
+        held_ = chunk;
+        sizes.push_back(chunk.size());
+        return true;
+    }
+    bool finish() override
+    {
+        takeHeld();
+        ++finished;
+        return true;
+    }
+
     std::string bytes;
-    std::vector<std::size_t> chunkSizes;
+    std::vector<std::size_t> sizes;
+    int finished = 0;
+
+private:
+    void takeHeld()
+    {
+        bytes.append(held_);
+        held_ = {};
+    }
+
+    std::string_view held_;
 };
 
-ChunkSink CollectInto(Collected& collected)
+// Takes pieces until the refused-th, which it refuses.
+class RefusingSink : public ChunkSink
 {
-    return [&collected](std::string_view chunk) {
-        collected.bytes.append(chunk);
-        collected.chunkSizes.push_back(chunk.size());
-        return true;
-    };
-}
+public:
+    explicit RefusingSink(int refused) : refused_(refused) {}
+    bool write(std::string_view) override { return ++offered < refused_; }
+    bool finish() override
+    {
+        ++finished;
+        return offered < refused_;
+    }
+
+    int offered = 0;
+    int finished = 0;
+
+private:
+    int refused_;
+};
 
 // What the in-memory pass writes for the same text: split, numbered, joined.
 std::string NumberedInMemory(std::string_view text, const NumberingOptions& options,
@@ -42,8 +77,8 @@ std::string NumberedInMemory(std::string_view text, const NumberingOptions& opti
 std::string RandomText(std::mt19937& random)
 {
     static const std::vector<std::string> pieces = {
-        "a", "word", " ", "\t", "\x01", std::string(1, '\0'), "\xA0", "\xC3\xA9", "\x7F", "1. ",
-        "\x20\x21"};
+        "a",    "word",     " ",    "\t",  "\x01",    std::string(1, '\0'),
+        "\xA0", "\xC3\xA9", "\x7F", "1. ", "\x20\x21"};
     static const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\r", "\r\r\n"};
     std::string text;
     const int lineCount = std::uniform_int_distribution<int>(0, 40)(random);
@@ -77,19 +112,50 @@ TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
 
         NumberingResult expectedResult;
         const std::string expected = NumberedInMemory(text, options, eol, expectedResult);
-        Collected collected;
+        LaggingSink collected;
         const StreamNumberingOutcome outcome =
-            NumberTextToSink(text, options, eol, CollectInto(collected), chunkSize);
+            NumberTextToSink(text, options, eol, collected, chunkSize);
 
         SCOPED_TRACE(testing::Message()
-                     << "round " << round << ", mode " << options.emptyLineMode
-                     << ", alignment " << options.alignment << ", chunk " << chunkSize);
+                     << "round " << round << ", mode " << options.emptyLineMode << ", alignment "
+                     << options.alignment << ", chunk " << chunkSize);
         EXPECT_TRUE(outcome.written);
         EXPECT_EQ(collected.bytes, expected);
         EXPECT_EQ(outcome.result, expectedResult);
-        for (const std::size_t size : collected.chunkSizes) {
+        EXPECT_EQ(collected.finished, 1);
+        for (const std::size_t size : collected.sizes) {
             EXPECT_GT(size, 0u);
             EXPECT_LE(size, chunkSize);
+        }
+    }
+}
+
+TEST(NumberTextToSink, CountsLinesForTheWidthAcrossEveryKindOfBreak)
+{
+    // Line counts at the edge of a digit, lines of lengths that put the breaks (and the two bytes
+    // of a CR LF) at every place of the blocks the text is scanned in.
+    const std::vector<std::vector<std::string>> breakCycles = {
+        {"\n"}, {"\r\n"}, {"\r"}, {"\r", "\n", "\r\n"}, {"\r\n", "\r"}};
+    for (const int lines : {9, 10, 99, 100}) {
+        for (const std::size_t length : {0, 1, 14, 15, 16, 17, 31, 63}) {
+            for (const auto& breaks : breakCycles) {
+                for (const bool finalBreak : {true, false}) {
+                    std::string text;
+                    for (int i = 0; i < lines; ++i) {
+                        text.append(length, 'a');
+                        if (i + 1 < lines || finalBreak)
+                            text += breaks[static_cast<std::size_t>(i) % breaks.size()];
+                    }
+                    NumberingResult expectedResult;
+                    const NumberingOptions options{"", ". ", 0, 1};
+                    const std::string expected =
+                        NumberedInMemory(text, options, "\n", expectedResult);
+                    LaggingSink collected;
+                    NumberTextToSink(text, options, "\n", collected);
+                    EXPECT_EQ(collected.bytes, expected)
+                        << lines << " lines of " << length << ", final break " << finalBreak;
+                }
+            }
         }
     }
 }
@@ -100,9 +166,9 @@ TEST(NumberTextToSink, WidthComesFromEveryLineBeforeRemoval)
     std::string text;
     for (int i = 0; i < 120; ++i)
         text += i % 4 == 0 ? "\r\n" : "x\r\n";
-    Collected collected;
+    LaggingSink collected;
     const StreamNumberingOutcome outcome =
-        NumberTextToSink(text, {"", ") ", 2, 1}, "\r\n", CollectInto(collected));
+        NumberTextToSink(text, {"", ") ", 2, 1}, "\r\n", collected);
     EXPECT_EQ(outcome.result, (NumberingResult{90, 90}));
     EXPECT_EQ(collected.bytes.substr(0, 14), "  1) x\r\n  2) x");
     EXPECT_NE(collected.bytes.find("\r\n 90) x\r\n"), std::string::npos);
@@ -114,24 +180,35 @@ TEST(NumberTextToSink, StopsAtTheFirstRefusedPiece)
     for (int i = 0; i < 1000; ++i)
         text += "line\n";
     for (const int refused : {1, 2, 5}) {
-        int offered = 0;
-        const StreamNumberingOutcome outcome = NumberTextToSink(
-            text, {}, "\n",
-            [&offered, refused](std::string_view) { return ++offered < refused; }, 64);
+        RefusingSink sink(refused);
+        const StreamNumberingOutcome outcome = NumberTextToSink(text, {}, "\n", sink, 64);
         EXPECT_FALSE(outcome.written) << refused;
-        EXPECT_EQ(offered, refused) << "nothing is offered after a refusal";
+        EXPECT_EQ(sink.offered, refused) << "nothing is offered after a refusal";
+        EXPECT_EQ(sink.finished, 1) << "a background write is waited for also after a failure";
     }
+}
+
+TEST(NumberTextToSink, AFailureReportedAtTheEndCounts)
+{
+    class FailingAtEnd : public ChunkSink
+    {
+    public:
+        bool write(std::string_view) override { return true; }
+        bool finish() override { return false; }
+    } sink;
+    EXPECT_FALSE(NumberTextToSink("a\nb\n", {}, "\n", sink).written);
 }
 
 TEST(NumberTextToSink, EmptyTextWritesNothing)
 {
     for (const std::int32_t mode : {0, 1, 2}) {
-        Collected collected;
+        LaggingSink collected;
         const StreamNumberingOutcome outcome =
-            NumberTextToSink("", {"", ". ", mode, 1}, "\r\n", CollectInto(collected));
+            NumberTextToSink("", {"", ". ", mode, 1}, "\r\n", collected);
         EXPECT_TRUE(outcome.written);
         EXPECT_EQ(outcome.result, (NumberingResult{0, 0}));
-        EXPECT_TRUE(collected.chunkSizes.empty()) << mode;
+        EXPECT_TRUE(collected.sizes.empty()) << mode;
+        EXPECT_EQ(collected.finished, 1);
     }
 }
 
@@ -169,13 +246,12 @@ TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
     const std::string privetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     const std::vector<Case> cases = {
         {"UTF-8 mark stays in front of the first number",
-         "\xEF\xBB\xBF" "a\r\nb",
+         "\xEF\xBB\xBF"
+         "a\r\nb",
          {"", ". ", 0, 0},
-         "\xEF\xBB\xBF" "1. a\n2. b\n"},
-        {"a file of only a UTF-8 mark keeps it",
-         "\xEF\xBB\xBF",
-         {"", ". ", 0, 1},
-         "\xEF\xBB\xBF"},
+         "\xEF\xBB\xBF"
+         "1. a\n2. b\n"},
+        {"a file of only a UTF-8 mark keeps it", "\xEF\xBB\xBF", {"", ". ", 0, 1}, "\xEF\xBB\xBF"},
         {"UTF-8 without mark takes a non-ASCII suffix as it is",
          privetUtf8 + "\n",
          {"", " \xE2\x86\x92 ", 0, 0},
@@ -183,7 +259,9 @@ TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
         {"Windows-1251 gets its prefix in Windows-1251",
          privet1251 + "\n\n",
          {"\xE2\x84\x96", ". ", 1, 0}, // "№" is 0xB9 in Windows-1251
-         "\xB9" "1. " + privet1251 + "\n\n"},
+         "\xB9"
+         "1. " +
+             privet1251 + "\n\n"},
         {"Windows-1251 with a character it lacks turns into UTF-8",
          privet1251 + "\n",
          {"\xE2\x86\x92 ", "", 0, 0}, // "→"
@@ -203,10 +281,11 @@ TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
     };
     for (const Case& c : cases) {
         for (const std::size_t chunkSize : {std::size_t{3}, kStreamChunkSize}) {
-            Collected collected;
+            LaggingSink collected;
             const StreamNumberingOutcome outcome =
-                NumberFileToSink(c.bytes, c.options, "\n", CollectInto(collected), chunkSize);
+                NumberFileToSink(c.bytes, c.options, "\n", collected, chunkSize);
             EXPECT_TRUE(outcome.written) << c.name;
+            EXPECT_EQ(collected.finished, 1) << c.name;
             EXPECT_EQ(collected.bytes, c.expected) << c.name << ", chunk " << chunkSize;
         }
     }
@@ -214,25 +293,27 @@ TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
 
 TEST(NumberFileToSink, UsesTheGivenLineBreakInEveryEncoding)
 {
-    Collected utf16;
-    NumberFileToSink(Utf16Le(u"a\nb", true), {"", ". ", 0, 0}, "\r\n", CollectInto(utf16));
+    LaggingSink utf16;
+    NumberFileToSink(Utf16Le(u"a\nb", true), {"", ". ", 0, 0}, "\r\n", utf16);
     EXPECT_EQ(utf16.bytes, Utf16Le(u"1. a\r\n2. b\r\n", true));
 
-    Collected bom;
-    NumberFileToSink("\xEF\xBB\xBF" "a", {"", "", 0, 0}, "\r\n", CollectInto(bom));
-    EXPECT_EQ(bom.bytes, "\xEF\xBB\xBF" "1a\r\n");
+    LaggingSink bom;
+    NumberFileToSink("\xEF\xBB\xBF"
+                     "a",
+                     {"", "", 0, 0}, "\r\n", bom);
+    EXPECT_EQ(bom.bytes, "\xEF\xBB\xBF"
+                         "1a\r\n");
 }
 
 TEST(NumberFileToSink, ReportsARefusedMark)
 {
-    int offered = 0;
-    const StreamNumberingOutcome outcome =
-        NumberFileToSink("\xEF\xBB\xBF" "a\n", {}, "\n", [&offered](std::string_view) {
-            ++offered;
-            return false;
-        });
-    EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(offered, 1);
+    RefusingSink sink(1);
+    EXPECT_FALSE(NumberFileToSink("\xEF\xBB\xBF"
+                                  "a\n",
+                                  {}, "\n", sink)
+                     .written);
+    EXPECT_EQ(sink.offered, 1);
+    EXPECT_EQ(sink.finished, 1);
 }
 
 } // namespace
