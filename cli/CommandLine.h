@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Numbering.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+// What the command line asks for. The defaults are the program's first-run settings.
+struct CommandLine
+{
+    enum class Request { Number, Help, Version };
+
+    Request request = Request::Number;
+    NumberingOptions options; // prefix and suffix as given: UTF-8
+    std::string eol = "\r\n";
+    std::string input = "-";           // "-" is standard input
+    std::optional<std::string> output; // absent: standard output
+    bool stats = false;
+};
+
+// A command line that cannot be followed; what() says why in one line.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program's name. Long options take their value as the next
+// argument or after "="; a unique abbreviation of an option's name is accepted; "--" ends the
+// options. Throws UsageError for an unknown or ambiguous option, a missing or invalid value, a
+// TEXT that is not UTF-8, or more than one FILE.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string HelpText();
+
+// The text of --version.
+std::string VersionText();
+
+// The short text shown under a usage error.
+std::string UsageHint();
+
+} // namespace torvane
