@@ -1,0 +1,98 @@
+// The numbering pass over 1,000,000 lines: the in-memory pass (NumberLines on a list) and the
+// streaming driver (NumberTextToSink on the same text, output thrown away), in every mode and
+// under both alignments.
+
+#include "Numbering.h"
+#include "StreamNumbering.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <string>
+
+namespace torvane {
+namespace {
+
+constexpr int kLines = 1'000'000;
+
+// About 20% empty lines, 5% of blanks and tabs only, the rest words of varied length.
+const std::string& Text()
+{
+    static const std::string text = [] {
+        std::mt19937 random(7);
+        std::string out;
+        for (int i = 0; i < kLines; ++i) {
+            const unsigned kind = random() % 100;
+            if (kind < 20) {
+            } else if (kind < 25) {
+                out += random() % 2 ? " \t " : "    ";
+            } else {
+                const unsigned words = 1 + random() % 14;
+                for (unsigned w = 0; w < words; ++w) {
+                    if (w > 0)
+                        out += ' ';
+                    out.append(1 + random() % 12, static_cast<char>('a' + random() % 26));
+                }
+            }
+            out += '\n';
+        }
+        return out;
+    }();
+    return text;
+}
+
+NumberingOptions Options(const benchmark::State& state)
+{
+    return {"", ". ", static_cast<std::int32_t>(state.range(0)),
+            static_cast<std::int32_t>(state.range(1))};
+}
+
+void BM_NumberLines(benchmark::State& state)
+{
+    const TextLines original = SplitLines(Text());
+    const NumberingOptions options = Options(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextLines lines = original;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(NumberLines(lines, options));
+        state.PauseTiming();
+        lines = TextLines(); // freed outside the timing
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_NumberTextToSink(benchmark::State& state)
+{
+    const std::string& text = Text();
+    const NumberingOptions options = Options(state);
+    class Discard : public ChunkSink
+    {
+    public:
+        bool write(std::string_view chunk) override
+        {
+            benchmark::DoNotOptimize(chunk.data());
+            return true;
+        }
+    } discard;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NumberTextToSink(text, options, "\n", discard));
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// Arguments: empty-line mode (0 number, 1 skip, 2 remove), alignment (0 left, 1 right).
+void Modes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"mode", "align"});
+    for (const int mode : {0, 1, 2})
+        for (const int align : {0, 1})
+            b->Args({mode, align});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_NumberLines)->Apply(Modes);
+BENCHMARK(BM_NumberTextToSink)->Apply(Modes);
+
+} // namespace
+} // namespace torvane
