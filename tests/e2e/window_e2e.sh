@@ -54,7 +54,7 @@ key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
 # Typing a name into a file dialog and confirming it.
 answer_dialog() {
     local dialog
-    dialog=$(timeout 10 xdotool search --sync --onlyvisible --pid "$program_pid" --name "$1" | head -n1) \
+    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n1) \
         || fail "the dialog '$1' did not appear"
     xdotool windowactivate --sync "$dialog"
     sleep 0.5
@@ -84,11 +84,11 @@ key F5
 step "open a file with F3 and save it with F2, typing the names"
 printf 'one\ntwo\rthree' > "$work/files/in.txt"
 key F3
-answer_dialog '.' "$work/files/in.txt"
+answer_dialog '^Open$' "$work/files/in.txt"
 key F5
 [ "$(clipboard)" = $'one\ntwo\nthree.' ] || fail "opened text: '$(clipboard)'"
 key F2
-answer_dialog '.' "$work/files/out"
+answer_dialog '^Save As$' "$work/files/out"
 for _ in $(seq 50); do [ -f "$work/files/out.txt" ] && break; sleep 0.1; done
 [ "$(od -An -c "$work/files/out.txt" | tr -s ' ')" = "$(printf 'one\r\ntwo\r\nthree' | od -An -c | tr -s ' ')" ] \
     || fail "saved file: $(od -c "$work/files/out.txt")"
