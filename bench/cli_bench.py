@@ -87,6 +87,9 @@ def main():
             "remove": [tool, "--eol", "lf", "--empty", "remove", text],
             "nl": ["nl", "-ba", "-d", "", f"-w{width}", "-s", ". ", text],
             "cat": ["cat", text],
+            # Not a target: the same copy through a buffer in user space, which cat (copying
+            # inside the kernel with copy_file_range) does without.
+            "dd": ["dd", f"if={text}", "bs=256K", "status=none"],
         }
         outputs = {name: os.path.join(work, f"out-{name}.txt") for name in commands}
 
@@ -116,7 +119,9 @@ def main():
         print()
         print(f"{'command':54} {'wall median':>11} {'fastest':>8} {'cpu median':>10} {'peak RSS':>10}")
         for name, argv in commands.items():
-            shown = " ".join(repr(a) if a in ("", ". ") else os.path.basename(a) for a in argv)
+            shown = " ".join(repr(a) if a in ("", ". ") else
+                             "if=input.txt" if a.startswith("if=") else os.path.basename(a)
+                             for a in argv)
             print(f"{shown:54} {wall_median[name] * 1000:9.1f}ms {min(wall[name]) * 1000:6.1f}ms "
                   f"{cpu_median[name] * 1000:8.1f}ms {peak[name] / 1024:8.1f}MiB")
         print()
@@ -133,6 +138,9 @@ def main():
             ("--empty remove / --empty number", ratio("remove", "number", wall_median),
              ratio("remove", "number", cpu_median), "at most 1.2x", lambda r: r <= 1.2),
         ]
+        print(f"{'dd (copy through user space) / cat':34} "
+              f"{ratio('dd', 'cat', wall_median):6.2f}x {ratio('dd', 'cat', cpu_median):6.2f}x"
+              f"   for reference")
         print(f"{'ratio':34} {'wall':>7} {'cpu':>7}   target")
         for label, by_wall, by_cpu, target, ok in checks:
             print(f"{label:34} {by_wall:6.2f}x {by_cpu:6.2f}x   {target:13} "
