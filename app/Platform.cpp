@@ -93,6 +93,13 @@ void InstallDesignFonts()
                                {QStringLiteral("Liberation Serif"), QStringLiteral("Times")});
 }
 
+QFont DesignFont(const char* family, int pixelHeight)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
 QString ApplicationTitle()
 {
     return Title();

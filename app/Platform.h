@@ -9,6 +9,7 @@
 #include "TextLines.h"
 
 #include <QButtonGroup>
+#include <QFont>
 #include <QGroupBox>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,8 @@ namespace torvane {
 
 // Maps the designed font families onto installed look-alikes. Call once before windows are made.
 void InstallDesignFonts();
+// A font by its designed family and character height in pixels.
+QFont DesignFont(const char* family, int pixelHeight);
 
 // The title set at start-up: it captions the error box and is read back by the help window.
 QString ApplicationTitle();

@@ -105,22 +105,21 @@ void SetBackground(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-QFont DesignFont(const char* family, int pixelHeight)
+// Runs a dialog that starts with the name and filter entry confirmed in it last and remembers
+// them when the user confirms again; cancelling changes neither. Returns the chosen name, or an
+// empty one when the dialog was cancelled.
+QString ChooseFile(QFileDialog& dialog, QString& lastName, QString& lastFilter)
 {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixelHeight);
-    return font;
-}
-
-// A dialog starts with the name and filter entry confirmed in it last.
-void PrepareDialog(QFileDialog& dialog, const QString& lastName, const QString& lastFilter)
-{
-    if (!lastFilter.isEmpty())
-        dialog.selectNameFilter(lastFilter);
-    if (!lastName.isEmpty()) {
+    // The dialog object outlives each use: what a cancelled use left in it is put back.
+    dialog.selectNameFilter(lastFilter.isEmpty() ? dialog.nameFilters().constFirst() : lastFilter);
+    if (!lastName.isEmpty())
         dialog.setDirectory(QFileInfo(lastName).absolutePath());
-        dialog.selectFile(lastName);
-    }
+    dialog.selectFile(lastName);
+    if (!RunFileDialog(dialog))
+        return QString();
+    lastName = dialog.selectedFiles().constFirst();
+    lastFilter = dialog.selectedNameFilter();
+    return lastName;
 }
 
 QString ShownFileName(const QString& fileName)
@@ -379,12 +378,9 @@ void TForm1::TBut_NewClick()
 
 void TForm1::TBut_OpenClick()
 {
-    PrepareDialog(*OD, openFileName_, openFilter_);
-    if (!RunFileDialog(*OD))
+    const QString fileName = ChooseFile(*OD, openFileName_, openFilter_);
+    if (fileName.isEmpty())
         return;
-    const QString fileName = OD->selectedFiles().constFirst();
-    openFileName_ = fileName;
-    openFilter_ = OD->selectedNameFilter();
 
     std::string bytes;
     if (!ReadWholeFile(FileSystemName(fileName), bytes))
@@ -402,12 +398,9 @@ void TForm1::TBut_OpenClick()
 
 void TForm1::TBut_SaveClick()
 {
-    PrepareDialog(*SD, saveFileName_, saveFilter_);
-    if (!RunFileDialog(*SD))
+    const QString fileName = ChooseFile(*SD, saveFileName_, saveFilter_);
+    if (fileName.isEmpty())
         return;
-    const QString fileName = SD->selectedFiles().constFirst();
-    saveFileName_ = fileName;
-    saveFilter_ = SD->selectedNameFilter();
 
     TextEncoding encoding = textEncoding_;
     const std::string bytes = EncodeText(LfToCrLf(EditorText(*REdit)), encoding);

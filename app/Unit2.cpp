@@ -81,13 +81,6 @@ const char* const kHelpText[] = {
     "",
 };
 
-QFont DesignFont(const char* family, int pixelHeight)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixelHeight);
-    return font;
-}
-
 void SetColours(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor& background,
                 QPalette::ColorRole textRole, const QColor& text)
 {

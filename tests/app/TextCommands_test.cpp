@@ -239,6 +239,11 @@ private slots:
         QVERIFY(!dialogs.offered[1].endsWith(QStringLiteral(".txt"))); // no name at first use
         QCOMPARE(dialogs.offered[2], path("first.txt"));
         QCOMPARE(dialogs.offered[3], path("saved.txt"));
+
+        // A name typed into a dialog that was then cancelled is not offered next time.
+        form_->OD->selectFile(path("typed-then-cancelled.txt"));
+        form_->TBut_OpenClick();
+        QCOMPARE(dialogs.offered.last(), path("first.txt"));
     }
 
     void openingAMissingFileReportsAndChangesNothing()
