@@ -21,15 +21,6 @@ NumberAlignment EffectiveAlignment(std::int32_t itemIndex)
     return itemIndex == 0 ? NumberAlignment::Left : NumberAlignment::Right;
 }
 
-bool IsEmptyLine(std::string_view line)
-{
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) > 32)
-            return false;
-    }
-    return true;
-}
-
 std::string NumberLabel(std::uint64_t number)
 {
     char digits[24];
@@ -69,10 +60,10 @@ void LineNumberer::rebuildHead()
     digitsEnd_ = prefix_.size() + pad + digits.size();
 }
 
-void LineNumberer::advance()
+void LineNumberer::carry()
 {
-    ++next_;
-    // Count up in the text itself; only a carry into a new digit needs the head rebuilt.
+    // next_ has been counted up already; the digits still show the number before it. Only a
+    // carry into a new digit needs the head rebuilt.
     for (std::size_t i = digitsEnd_; i-- > fieldBegin_;) {
         char& d = head_[i];
         if (d == ' ')

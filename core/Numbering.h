@@ -35,7 +35,14 @@ struct NumberingResult
 };
 
 // True when every character of line has a code from 0 to 32 (the empty line counts too).
-bool IsEmptyLine(std::string_view line);
+inline bool IsEmptyLine(std::string_view line)
+{
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) > 32)
+            return false;
+    }
+    return true;
+}
 
 // The decimal digits of number, no sign, no grouping.
 std::string NumberLabel(std::uint64_t number);
@@ -63,12 +70,22 @@ public:
 
     // The head for the next numbered line; valid until advance() or destruction.
     std::string_view head() const { return head_; }
-    void advance();
+    void advance()
+    {
+        ++next_;
+        // Counts up in the text itself; only a carry needs more than the last digit.
+        char& last = head_[digitsEnd_ - 1];
+        if (last != '9')
+            ++last;
+        else
+            carry();
+    }
     // How many lines have been given a number so far.
     std::uint64_t numbered() const { return next_ - 1; }
 
 private:
     void rebuildHead();
+    void carry();
 
     EmptyLineMode mode_;
     int width_; // 0 under left alignment
