@@ -3,6 +3,7 @@
 #include "TextCodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace torvane {
@@ -139,7 +143,65 @@ inline char* CopyLine(char* to, std::string_view line, const char* textEnd)
     return to + line.size();
 }
 
+// Where a pass stands in the text: lines ending at CR, LF or CR LF, told apart by the byte masks
+// of 64-byte blocks. Bit i of a mask stands for byte i of the block.
+struct BlockMasks
+{
+    std::uint64_t lf;
+    std::uint64_t cr;
+};
+
+BlockMasks ScanBlockScalar(const char* p)
+{
+    BlockMasks masks{0, 0};
+    for (int i = 0; i < 64; ++i) {
+        masks.lf |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+        masks.cr |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+    }
+    return masks;
+}
+
+// The line counts of a stretch of text: every LF, every CR, and every CR with an LF right after.
+struct BreakTally
+{
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t crlf = 0;
+};
+
+// Tallies the bytes of [p, end) one at a time; the byte at end, if any, is looked at for a CR LF
+// split across the two. Returns end.
+const char* TallyScalar(const char* p, const char* end, const char* textEnd, BreakTally& tally)
+{
+    for (; p != end; ++p) {
+        if (*p == '\n') {
+            ++tally.lf;
+        } else if (*p == '\r') {
+            ++tally.cr;
+            tally.crlf += p + 1 != textEnd && p[1] == '\n';
+        }
+    }
+    return p;
+}
+
 #if defined(__SSE2__)
+BlockMasks ScanBlockSse2(const char* p)
+{
+    const __m128i lfByte = _mm_set1_epi8('\n');
+    const __m128i crByte = _mm_set1_epi8('\r');
+    BlockMasks masks{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        masks.lf |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lfByte))))
+                    << (16 * i);
+        masks.cr |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crByte))))
+                    << (16 * i);
+    }
+    return masks;
+}
+
 // The sum of the 16 byte counters of counts.
 std::uint64_t SumBytes(__m128i counts)
 {
@@ -147,27 +209,16 @@ std::uint64_t SumBytes(__m128i counts)
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
-#endif
 
-// CountLines in one pass that stays as fast for CR LF and lone CR as for LF: a line ends at every
-// LF and at every CR that no LF follows, and a last line without a break counts too.
-std::uint64_t CountLinesQuickly(std::string_view text)
+// Tallies whole 16-byte blocks from p while one byte beyond the block exists (for "CR followed by
+// LF"); returns where it stopped. Byte counters overflow after 255 blocks.
+const char* TallySse2(const char* p, const char* textEnd, BreakTally& tally)
 {
-    if (text.empty())
-        return 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::uint64_t lf = 0;
-    std::uint64_t cr = 0;
-    std::uint64_t crlf = 0;
-#if defined(__SSE2__)
     const __m128i lfByte = _mm_set1_epi8('\n');
     const __m128i crByte = _mm_set1_epi8('\r');
-    // 16 bytes at a time, with the 16 after each of them for "CR followed by LF": so one byte
-    // beyond the block must exist. Byte counters overflow after 255 blocks.
-    while (end - p > 16) {
+    while (textEnd - p > 16) {
         const std::size_t blocks =
-            std::min<std::size_t>(static_cast<std::size_t>(end - p - 1) / 16, 255);
+            std::min<std::size_t>(static_cast<std::size_t>(textEnd - p - 1) / 16, 255);
         __m128i lfCounts = _mm_setzero_si128();
         __m128i crCounts = _mm_setzero_si128();
         __m128i crlfCounts = _mm_setzero_si128();
@@ -180,88 +231,322 @@ std::uint64_t CountLinesQuickly(std::string_view text)
             crlfCounts =
                 _mm_sub_epi8(crlfCounts, _mm_and_si128(isCr, _mm_cmpeq_epi8(after, lfByte)));
         }
-        lf += SumBytes(lfCounts);
-        cr += SumBytes(crCounts);
-        crlf += SumBytes(crlfCounts);
+        tally.lf += SumBytes(lfCounts);
+        tally.cr += SumBytes(crCounts);
+        tally.crlf += SumBytes(crlfCounts);
     }
+    return p;
+}
 #endif
-    for (; p != end; ++p) {
-        if (*p == '\n') {
-            ++lf;
-        } else if (*p == '\r') {
-            ++cr;
-            crlf += p + 1 != end && p[1] == '\n';
-        }
-    }
-    const char last = text.back();
-    return lf + cr - crlf + (last == '\n' || last == '\r' ? 0 : 1);
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TORVANE_HAS_AVX2_PATH 1
+// Chosen at run time (the build stays portable): compiled for AVX2 alone.
+__attribute__((target("avx2"))) BlockMasks ScanBlockAvx2(const char* p)
+{
+    const __m256i lfByte = _mm256_set1_epi8('\n');
+    const __m256i crByte = _mm256_set1_epi8('\r');
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const auto bits = [](int mask) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mask));
+    };
+    return {bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lfByte))) |
+                bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lfByte))) << 32,
+            bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, crByte))) |
+                bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, crByte))) << 32};
 }
 
-// Finds the line breaks (CR and LF) of a text from front to back, 64 bytes at a time: a block is
-// compared once into a bit mask, and every line within it costs only a look at that mask.
-class BreakFinder
+__attribute__((target("avx2"))) std::uint64_t SumBytesAvx2(__m256i counts)
+{
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+}
+
+// As TallySse2, 32 bytes at a time.
+__attribute__((target("avx2"))) const char* TallyAvx2(const char* p, const char* textEnd,
+                                                      BreakTally& tally)
+{
+    const __m256i lfByte = _mm256_set1_epi8('\n');
+    const __m256i crByte = _mm256_set1_epi8('\r');
+    while (textEnd - p > 32) {
+        const std::size_t blocks =
+            std::min<std::size_t>(static_cast<std::size_t>(textEnd - p - 1) / 32, 255);
+        __m256i lfCounts = _mm256_setzero_si256();
+        __m256i crCounts = _mm256_setzero_si256();
+        __m256i crlfCounts = _mm256_setzero_si256();
+        for (std::size_t i = 0; i < blocks; ++i, p += 32) {
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+            const __m256i isCr = _mm256_cmpeq_epi8(here, crByte);
+            lfCounts = _mm256_sub_epi8(lfCounts, _mm256_cmpeq_epi8(here, lfByte));
+            crCounts = _mm256_sub_epi8(crCounts, isCr);
+            crlfCounts = _mm256_sub_epi8(crlfCounts,
+                                         _mm256_and_si256(isCr, _mm256_cmpeq_epi8(after, lfByte)));
+        }
+        tally.lf += SumBytesAvx2(lfCounts);
+        tally.cr += SumBytesAvx2(crCounts);
+        tally.crlf += SumBytesAvx2(crlfCounts);
+    }
+    return p;
+}
+#endif
+
+// CountLines in one pass that stays as fast for CR LF and lone CR as for LF: a line ends at every
+// LF and at every CR that no LF follows, and a last line without a break counts too.
+std::uint64_t CountLinesQuickly(std::string_view text, StreamVectorPath path)
+{
+    if (text.empty())
+        return 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    BreakTally tally;
+    switch (path) {
+    case StreamVectorPath::Scalar:
+        break;
+    case StreamVectorPath::Sse2:
+#if defined(__SSE2__)
+        p = TallySse2(p, end, tally);
+#endif
+        break;
+    case StreamVectorPath::Avx2:
+#if defined(TORVANE_HAS_AVX2_PATH)
+        p = TallyAvx2(p, end, tally);
+#endif
+        break;
+    }
+    TallyScalar(p, end, end, tally);
+    const char last = text.back();
+    return tally.lf + tally.cr - tally.crlf + (last == '\n' || last == '\r' ? 0 : 1);
+}
+
+// Finds where the lines of a text end, from front to back, a 64-byte block at a time: a block is
+// scanned once into a bit mask of the bytes that end a line (every LF, and every CR that no LF
+// follows; a CR LF ends at its LF), and every line within it costs only a look at that mask.
+template <BlockMasks (*Scan)(const char*)>
+class LineEnds
 {
 public:
-    BreakFinder(const char* begin, const char* end)
+    LineEnds(const char* begin, const char* end)
         : begin_(begin), end_(end), size_(static_cast<std::size_t>(end - begin))
     {}
 
-    // The first CR or LF at or after from, or the end of the text. REQUIRES: from lies in the
-    // text, and no earlier than in the previous call.
-    const char* next(const char* from)
+    // The byte that ends the next line, or the end of the text when no byte does.
+    const char* next()
     {
-        const auto offset = static_cast<std::size_t>(from - begin_);
-        if (offset >= size_)
-            return end_;
-        if (offset / 64 != block_)
-            load(offset / 64);
-        std::uint64_t mask = mask_ & (~std::uint64_t{0} << (offset % 64));
-        while (mask == 0) {
-            if ((block_ + 1) * 64 >= size_)
+        while (mask_ == 0) {
+            if (offset_ >= size_)
                 return end_;
-            load(block_ + 1);
-            mask = mask_;
+            load();
         }
-        return begin_ + block_ * 64 + static_cast<std::size_t>(std::countr_zero(mask));
+        const char* const at = begin_ + (offset_ - 64) + std::countr_zero(mask_);
+        mask_ &= mask_ - 1;
+        return at;
     }
 
 private:
-    void load(std::size_t block)
+    // Scans the block at offset_ and moves offset_ past it.
+    void load()
     {
-        block_ = block;
-        const char* p = begin_ + block * 64;
-        char tail[64];
-        if (size_ - block * 64 < 64) {
-            // The last, short block: padded with bytes that are no break.
+        const char* p = begin_ + offset_;
+        const std::size_t left = size_ - offset_;
+        BlockMasks masks;
+        if (left >= 64) {
+            masks = Scan(p);
+        } else {
+            // The last, short block: padded with bytes that end no line.
+            char tail[64];
             std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, p, size_ - block * 64);
-            p = tail;
+            std::memcpy(tail, p, left);
+            masks = Scan(tail);
         }
-#if defined(__SSE2__)
-        const __m128i lfByte = _mm_set1_epi8('\n');
-        const __m128i crByte = _mm_set1_epi8('\r');
-        std::uint64_t mask = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            const __m128i hits =
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, lfByte), _mm_cmpeq_epi8(bytes, crByte));
-            mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
-                    << (16 * i);
+        std::uint64_t mask = masks.lf;
+        if (masks.cr != 0) {
+            // A CR ends its line only when no LF follows it, in this block or at the next one's
+            // first byte.
+            const std::uint64_t lfNext = left > 64 && p[64] == '\n' ? 1 : 0;
+            mask |= masks.cr & ~((masks.lf >> 1) | (lfNext << 63));
         }
-#else
-        std::uint64_t mask = 0;
-        for (int i = 0; i < 64; ++i)
-            mask |= static_cast<std::uint64_t>(p[i] == '\n' || p[i] == '\r') << i;
-#endif
         mask_ = mask;
+        offset_ += 64;
     }
 
     const char* begin_;
     const char* end_;
     std::size_t size_;
-    std::size_t block_ = SIZE_MAX;
+    std::size_t offset_ = 0; // of the block after the one in mask_
     std::uint64_t mask_ = 0;
 };
+
+// The head of the next numbered line (prefix, number, suffix), kept in two machine words when it
+// fits into 16 bytes. The pass then writes it with two stores and counts up its last digit with
+// one addition. Reading the numberer's own head for every line would cost more: its last digit
+// has just been stored as a single byte, and a wide load over a byte still being stored waits
+// until that store is done.
+class HeadWords
+{
+public:
+    HeadWords(const LineNumberer& numberer, std::size_t suffixSize)
+        : numberer_(numberer), suffixSize_(suffixSize)
+    {
+        reload();
+    }
+
+    // False when the head has to be taken from the numberer, through numberer.head().
+    bool held() const { return held_; }
+    std::size_t size() const { return size_; }
+
+    // Writes the held head at to and returns its end. 16 bytes are written whatever the size.
+    char* write(char* to) const
+    {
+        std::memcpy(to, &low_, 8);
+        std::memcpy(to + 8, &high_, 8);
+        return to + size_;
+    }
+
+    // Follows numberer.advance(), which must have been called just before.
+    void advance()
+    {
+        if (!held_) {
+            // The head grows by a digit at a carry under left alignment.
+            size_ = numberer_.head().size();
+            return;
+        }
+        if (lastDigit_ != '9') {
+            ++lastDigit_;
+            low_ += lowStep_;
+            high_ += highStep_;
+        } else {
+            // A carry: the numberer has worked it out, and the head may have grown.
+            reload();
+        }
+    }
+
+private:
+    void reload()
+    {
+        const std::string_view head = numberer_.head();
+        size_ = head.size();
+        // The word layout below holds for little-endian processors only.
+        held_ = std::endian::native == std::endian::little && size_ <= 16 && size_ > suffixSize_;
+        if (!held_)
+            return;
+        char bytes[16] = {};
+        std::memcpy(bytes, head.data(), size_);
+        std::memcpy(&low_, bytes, 8);
+        std::memcpy(&high_, bytes + 8, 8);
+        const std::size_t last = size_ - suffixSize_ - 1;
+        lastDigit_ = bytes[last];
+        held_ = lastDigit_ >= '0' && lastDigit_ <= '9';
+        lowStep_ = last < 8 ? std::uint64_t{1} << (8 * last) : 0;
+        highStep_ = last < 8 ? 0 : std::uint64_t{1} << (8 * (last - 8));
+    }
+
+    const LineNumberer& numberer_;
+    std::size_t suffixSize_;
+    bool held_ = false;
+    std::size_t size_ = 0;
+    std::uint64_t low_ = 0;
+    std::uint64_t high_ = 0;
+    std::uint64_t lowStep_ = 0;
+    std::uint64_t highStep_ = 0;
+    char lastDigit_ = 0;
+};
+
+// The numbering pass proper, for one way of scanning blocks.
+template <BlockMasks (*Scan)(const char*)>
+NumberingResult NumberLinesTo(std::string_view text, LineNumberer& numberer,
+                              std::size_t suffixSize, std::string_view eol, ChunkWriter& out)
+{
+    std::uint64_t kept = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* const eolData = eol.data();
+    const std::size_t eolSize = eol.size();
+    // The write position lives in locals: the stores of output bytes could alias the writer's
+    // members, which would then be reloaded for every line.
+    char* to = out.cursor();
+    char* limit = to + out.room();
+    LineEnds<Scan> ends(p, end);
+    HeadWords headWords(numberer, suffixSize);
+    while (p != end) {
+        const char* const at = ends.next();
+        const char* lineEnd = at;
+        const char* next = end;
+        if (at != end) {
+            next = at + 1;
+            // The CR of a CR LF belongs to the break. (A CR right before at != p lies in this
+            // line, since a CR that ends a line is never followed by an LF.)
+            if (at != p && at[-1] == '\r' && *at == '\n')
+                lineEnd = at - 1;
+        }
+        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+        p = next;
+
+        const LineNumberer::Action action = numberer.classify(line);
+        if (action == LineNumberer::Action::Remove)
+            continue;
+        const bool numbered = action == LineNumberer::Action::Number;
+        const std::size_t headSize = numbered ? headWords.size() : 0;
+        const std::size_t size = headSize + line.size() + eolSize;
+        if (size <= static_cast<std::size_t>(limit - to)) {
+            if (numbered) {
+                if (headWords.held())
+                    to = headWords.write(to);
+                else
+                    to = CopyExact(to, numberer.head().data(), headSize);
+            }
+            to = CopyLine(to, line, end);
+            to = CopyExact(to, eolData, eolSize);
+        } else {
+            out.advanceTo(to);
+            if (numbered)
+                out.put(numberer.head());
+            out.put(line);
+            out.put(eol);
+            to = out.cursor();
+            limit = to + out.room();
+            if (out.failed())
+                break;
+        }
+        if (numbered) {
+            numberer.advance();
+            headWords.advance();
+        }
+        ++kept;
+    }
+    out.advanceTo(to);
+    return {static_cast<std::int64_t>(kept), static_cast<std::int64_t>(numberer.numbered())};
+}
+
+bool ProcessorHasAvx2()
+{
+#if defined(TORVANE_HAS_AVX2_PATH)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+StreamVectorPath BestPath()
+{
+    if (ProcessorHasAvx2())
+        return StreamVectorPath::Avx2;
+#if defined(__SSE2__)
+    return StreamVectorPath::Sse2;
+#else
+    return StreamVectorPath::Scalar;
+#endif
+}
+
+std::atomic<StreamVectorPath>& ChosenPath()
+{
+    static std::atomic<StreamVectorPath> chosen{BestPath()};
+    return chosen;
+}
 
 bool IsAscii(std::string_view text)
 {
@@ -277,50 +562,59 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize)
 {
+    const StreamVectorPath path = ChosenPath().load(std::memory_order_relaxed);
     // Only right alignment needs the count, and counting is a pass of its own over the text.
     const bool needsCount = EffectiveAlignment(options.alignment) == NumberAlignment::Right;
-    LineNumberer numberer(options, needsCount ? CountLinesQuickly(text) : 0);
+    LineNumberer numberer(options, needsCount ? CountLinesQuickly(text, path) : 0);
     ChunkWriter out(sink, chunkSize);
-    std::uint64_t kept = 0;
-
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    BreakFinder breaks(p, end);
-    while (p != end) {
-        const char* const lineEnd = breaks.next(p);
-        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-        if (lineEnd == end)
-            p = end;
-        else if (*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n')
-            p = lineEnd + 2;
-        else
-            p = lineEnd + 1;
-
-        const LineNumberer::Action action = numberer.classify(line);
-        if (action == LineNumberer::Action::Remove)
-            continue;
-        const std::string_view head =
-            action == LineNumberer::Action::Number ? numberer.head() : std::string_view();
-        const std::size_t size = head.size() + line.size() + eol.size();
-        if (size <= out.room()) {
-            char* to = CopyExact(out.cursor(), head.data(), head.size());
-            to = CopyLine(to, line, end);
-            to = CopyExact(to, eol.data(), eol.size());
-            out.advanceTo(to);
-        } else {
-            out.put(head);
-            out.put(line);
-            out.put(eol);
-            if (out.failed())
-                break;
-        }
-        if (action == LineNumberer::Action::Number)
-            numberer.advance();
-        ++kept;
+    NumberingResult result;
+    switch (path) {
+    case StreamVectorPath::Scalar:
+        result = NumberLinesTo<ScanBlockScalar>(text, numberer, options.suffix.size(), eol, out);
+        break;
+    case StreamVectorPath::Sse2:
+#if defined(__SSE2__)
+        result = NumberLinesTo<ScanBlockSse2>(text, numberer, options.suffix.size(), eol, out);
+#endif
+        break;
+    case StreamVectorPath::Avx2:
+#if defined(TORVANE_HAS_AVX2_PATH)
+        result = NumberLinesTo<ScanBlockAvx2>(text, numberer, options.suffix.size(), eol, out);
+#endif
+        break;
     }
     const bool written = out.finish();
-    return {{static_cast<std::int64_t>(kept), static_cast<std::int64_t>(numberer.numbered())},
-            written};
+    return {result, written};
+}
+
+bool StreamVectorPathAvailable(StreamVectorPath path)
+{
+    switch (path) {
+    case StreamVectorPath::Scalar:
+        return true;
+    case StreamVectorPath::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case StreamVectorPath::Avx2:
+        return ProcessorHasAvx2();
+    }
+    return false;
+}
+
+StreamVectorPath BestStreamVectorPath()
+{
+    return BestPath();
+}
+
+bool UseStreamVectorPath(StreamVectorPath path)
+{
+    if (!StreamVectorPathAvailable(path))
+        return false;
+    ChosenPath().store(path, std::memory_order_relaxed);
+    return true;
 }
 
 StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingOptions& options,

@@ -44,6 +44,20 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
 
+// The instructions a pass scans the text with. Every path writes the same bytes; passes use the
+// fastest one the build and the processor have unless another is chosen (as tests do, to run each).
+enum class StreamVectorPath { Scalar, Sse2, Avx2 };
+
+// Whether this build, on this processor, can scan the text by path.
+bool StreamVectorPathAvailable(StreamVectorPath path);
+
+// The path passes take unless told otherwise.
+StreamVectorPath BestStreamVectorPath();
+
+// Makes the passes that start from now on scan by path; returns false, and changes nothing, when
+// path is not available.
+bool UseStreamVectorPath(StreamVectorPath path);
+
 // Numbers the lines of a whole text file's bytes and hands the numbered file to sink. The file's
 // encoding is detected (DetectEncoding) and kept, its byte-order mark included and in front of
 // the first line. options.prefix and options.suffix are UTF-8 and eol is ASCII; all three are

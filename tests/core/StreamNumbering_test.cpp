@@ -130,6 +130,77 @@ TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
     }
 }
 
+// Texts of many 64-byte blocks: lines of every length up to past the 128 bytes a short line is
+// copied with, breaks anywhere in a block and across two, with CR in them or LF alone.
+std::string LongRandomText(std::mt19937& random, bool lfOnly)
+{
+    static const std::vector<std::string> crBreaks = {"\n", "\r\n", "\r", "\r\r\n", "\n\r"};
+    std::string text;
+    const int lineCount = std::uniform_int_distribution<int>(0, 300)(random);
+    for (int i = 0; i < lineCount; ++i) {
+        const int length = random() % 8 == 0 ? std::uniform_int_distribution<int>(0, 300)(random)
+                                              : std::uniform_int_distribution<int>(0, 70)(random);
+        for (int j = 0; j < length; ++j)
+            text += random() % 5 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+        if (i + 1 < lineCount || random() % 2 == 0)
+            text += lfOnly ? "\n" : crBreaks[random() % crBreaks.size()];
+    }
+    return text;
+}
+
+// Puts back the path passes take by default when a test is done.
+struct VectorPathReset
+{
+    ~VectorPathReset() { UseStreamVectorPath(BestStreamVectorPath()); }
+};
+
+TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
+{
+    VectorPathReset reset;
+    // Heads short enough to be held in two words and too long for that (a long prefix).
+    const std::vector<std::string> prefixes = {"", "[", "line number no. "};
+    int pathsRun = 0;
+    for (const StreamVectorPath path :
+         {StreamVectorPath::Scalar, StreamVectorPath::Sse2, StreamVectorPath::Avx2}) {
+        if (!UseStreamVectorPath(path))
+            continue;
+        ++pathsRun;
+        std::mt19937 random(77);
+        for (int round = 0; round < 120; ++round) {
+            const std::string text = LongRandomText(random, round % 2 == 0);
+            NumberingOptions options;
+            options.prefix = prefixes[random() % prefixes.size()];
+            options.emptyLineMode = static_cast<std::int32_t>(random() % 3);
+            options.alignment = static_cast<std::int32_t>(random() % 2);
+            const std::string eol = random() % 2 == 0 ? "\n" : "\r\n";
+            const std::size_t chunkSize = random() % 3 == 0 ? 100 : kStreamChunkSize;
+
+            NumberingResult expectedResult;
+            const std::string expected = NumberedInMemory(text, options, eol, expectedResult);
+            LaggingSink collected;
+            const StreamNumberingOutcome outcome =
+                NumberTextToSink(text, options, eol, collected, chunkSize);
+            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", round "
+                                            << round);
+            EXPECT_TRUE(outcome.written);
+            EXPECT_EQ(collected.bytes, expected);
+            EXPECT_EQ(outcome.result, expectedResult);
+        }
+    }
+    // The portable path exists everywhere, so at least it has run.
+    EXPECT_GE(pathsRun, 1);
+}
+
+TEST(StreamVectorPath, AnUnavailablePathIsRefusedAndTheChoiceKept)
+{
+    VectorPathReset reset;
+    EXPECT_TRUE(StreamVectorPathAvailable(StreamVectorPath::Scalar));
+    EXPECT_TRUE(StreamVectorPathAvailable(BestStreamVectorPath()));
+    for (const StreamVectorPath path :
+         {StreamVectorPath::Scalar, StreamVectorPath::Sse2, StreamVectorPath::Avx2})
+        EXPECT_EQ(UseStreamVectorPath(path), StreamVectorPathAvailable(path));
+}
+
 TEST(NumberTextToSink, CountsLinesForTheWidthAcrossEveryKindOfBreak)
 {
     // Line counts at the edge of a digit, lines of lengths that put the breaks (and the two bytes
