@@ -456,16 +456,23 @@ private:
     char lastDigit_ = 0;
 };
 
-// The numbering pass proper, for one way of scanning blocks.
-template <BlockMasks (*Scan)(const char*)>
-NumberingResult NumberLinesTo(std::string_view text, LineNumberer& numberer,
-                              std::size_t suffixSize, std::string_view eol, ChunkWriter& out)
+// The numbering pass proper, for one way of scanning blocks. kEveryLine: every line is numbered
+// (the mode that numbers empty lines too), so no line needs to be classified.
+template <BlockMasks (*Scan)(const char*), bool kEveryLine>
+[[gnu::always_inline]] inline NumberingResult NumberLinesTo(std::string_view text,
+                                                            LineNumberer& numberer,
+                                                            std::size_t suffixSize,
+                                                            std::string_view eol, ChunkWriter& out)
 {
     std::uint64_t kept = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
     const char* const eolData = eol.data();
     const std::size_t eolSize = eol.size();
+    // The usual breaks (LF, CR LF) are written with one store of two bytes.
+    const bool eolInWord = eolSize <= 2;
+    char eolBytes[2] = {};
+    std::memcpy(eolBytes, eolData, std::min<std::size_t>(eolSize, 2));
     // The write position lives in locals: the stores of output bytes could alias the writer's
     // members, which would then be reloaded for every line.
     char* to = out.cursor();
@@ -486,10 +493,13 @@ NumberingResult NumberLinesTo(std::string_view text, LineNumberer& numberer,
         const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
         p = next;
 
-        const LineNumberer::Action action = numberer.classify(line);
-        if (action == LineNumberer::Action::Remove)
-            continue;
-        const bool numbered = action == LineNumberer::Action::Number;
+        bool numbered = true;
+        if constexpr (!kEveryLine) {
+            const LineNumberer::Action action = numberer.classify(line);
+            if (action == LineNumberer::Action::Remove)
+                continue;
+            numbered = action == LineNumberer::Action::Number;
+        }
         const std::size_t headSize = numbered ? headWords.size() : 0;
         const std::size_t size = headSize + line.size() + eolSize;
         if (size <= static_cast<std::size_t>(limit - to)) {
@@ -500,7 +510,12 @@ NumberingResult NumberLinesTo(std::string_view text, LineNumberer& numberer,
                     to = CopyExact(to, numberer.head().data(), headSize);
             }
             to = CopyLine(to, line, end);
-            to = CopyExact(to, eolData, eolSize);
+            if (eolInWord) {
+                std::memcpy(to, eolBytes, 2);
+                to += eolSize;
+            } else {
+                to = CopyExact(to, eolData, eolSize);
+            }
         } else {
             out.advanceTo(to);
             if (numbered)
@@ -521,6 +536,29 @@ NumberingResult NumberLinesTo(std::string_view text, LineNumberer& numberer,
     out.advanceTo(to);
     return {static_cast<std::int64_t>(kept), static_cast<std::int64_t>(numberer.numbered())};
 }
+
+// The pass for one way of scanning, with the classification of lines left out where the mode
+// numbers every line.
+template <BlockMasks (*Scan)(const char*)>
+[[gnu::always_inline]] inline NumberingResult NumberLinesBy(std::string_view text,
+                                                            LineNumberer& numberer,
+                                                            const NumberingOptions& options,
+                                                            std::string_view eol, ChunkWriter& out)
+{
+    if (EffectiveEmptyLineMode(options.emptyLineMode) == EmptyLineMode::Number)
+        return NumberLinesTo<Scan, true>(text, numberer, options.suffix.size(), eol, out);
+    return NumberLinesTo<Scan, false>(text, numberer, options.suffix.size(), eol, out);
+}
+
+#if defined(TORVANE_HAS_AVX2_PATH)
+// The pass compiled for AVX2 as a whole, so that its copies of short lines move 32 bytes at a time.
+__attribute__((target("avx2"), flatten)) NumberingResult
+NumberLinesAvx2(std::string_view text, LineNumberer& numberer, const NumberingOptions& options,
+                std::string_view eol, ChunkWriter& out)
+{
+    return NumberLinesBy<ScanBlockAvx2>(text, numberer, options, eol, out);
+}
+#endif
 
 bool ProcessorHasAvx2()
 {
@@ -570,16 +608,16 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
     NumberingResult result;
     switch (path) {
     case StreamVectorPath::Scalar:
-        result = NumberLinesTo<ScanBlockScalar>(text, numberer, options.suffix.size(), eol, out);
+        result = NumberLinesBy<ScanBlockScalar>(text, numberer, options, eol, out);
         break;
     case StreamVectorPath::Sse2:
 #if defined(__SSE2__)
-        result = NumberLinesTo<ScanBlockSse2>(text, numberer, options.suffix.size(), eol, out);
+        result = NumberLinesBy<ScanBlockSse2>(text, numberer, options, eol, out);
 #endif
         break;
     case StreamVectorPath::Avx2:
 #if defined(TORVANE_HAS_AVX2_PATH)
-        result = NumberLinesTo<ScanBlockAvx2>(text, numberer, options.suffix.size(), eol, out);
+        result = NumberLinesAvx2(text, numberer, options, eol, out);
 #endif
         break;
     }
