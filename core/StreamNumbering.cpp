@@ -382,85 +382,71 @@ private:
 };
 
 // The head of the next numbered line (prefix, number, suffix), kept in two machine words when it
-// fits into 16 bytes. The pass then writes it with two stores and counts up its last digit with
-// one addition. Reading the numberer's own head for every line would cost more: its last digit
-// has just been stored as a single byte, and a wide load over a byte still being stored waits
-// until that store is done.
-class HeadWords
+// fits into 16 bytes: the pass then writes it with two stores and counts it up with one addition,
+// in registers, without the numberer. (The numberer counts up in a string: reading the head back
+// for every line waits for the byte just stored, and its count lives in memory.)
+struct HeldHead
 {
-public:
-    HeadWords(const LineNumberer& numberer, std::size_t suffixSize)
-        : numberer_(numberer), suffixSize_(suffixSize)
-    {
-        reload();
-    }
-
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::uint64_t lowStep = 0; // adds one to the last digit
+    std::uint64_t highStep = 0;
+    std::size_t size = 0;
+    char lastDigit = 0;
     // False when the head has to be taken from the numberer, through numberer.head().
-    bool held() const { return held_; }
-    std::size_t size() const { return size_; }
-
-    // Writes the held head at to and returns its end. 16 bytes are written whatever the size.
-    char* write(char* to) const
-    {
-        std::memcpy(to, &low_, 8);
-        std::memcpy(to + 8, &high_, 8);
-        return to + size_;
-    }
-
-    // Follows numberer.advance(), which must have been called just before.
-    void advance()
-    {
-        if (!held_) {
-            // The head grows by a digit at a carry under left alignment.
-            size_ = numberer_.head().size();
-            return;
-        }
-        if (lastDigit_ != '9') {
-            ++lastDigit_;
-            low_ += lowStep_;
-            high_ += highStep_;
-        } else {
-            // A carry: the numberer has worked it out, and the head may have grown.
-            reload();
-        }
-    }
-
-private:
-    void reload()
-    {
-        const std::string_view head = numberer_.head();
-        size_ = head.size();
-        // The word layout below holds for little-endian processors only.
-        held_ = std::endian::native == std::endian::little && size_ <= 16 && size_ > suffixSize_;
-        if (!held_)
-            return;
-        char bytes[16] = {};
-        std::memcpy(bytes, head.data(), size_);
-        std::memcpy(&low_, bytes, 8);
-        std::memcpy(&high_, bytes + 8, 8);
-        const std::size_t last = size_ - suffixSize_ - 1;
-        lastDigit_ = bytes[last];
-        held_ = lastDigit_ >= '0' && lastDigit_ <= '9';
-        lowStep_ = last < 8 ? std::uint64_t{1} << (8 * last) : 0;
-        highStep_ = last < 8 ? 0 : std::uint64_t{1} << (8 * (last - 8));
-    }
-
-    const LineNumberer& numberer_;
-    std::size_t suffixSize_;
-    bool held_ = false;
-    std::size_t size_ = 0;
-    std::uint64_t low_ = 0;
-    std::uint64_t high_ = 0;
-    std::uint64_t lowStep_ = 0;
-    std::uint64_t highStep_ = 0;
-    char lastDigit_ = 0;
+    bool held = false;
 };
+
+// Holds the head in bytes[0, size), whose number ends suffixSize bytes before its end.
+HeldHead HoldHead(const char* bytes, std::size_t size, std::size_t suffixSize)
+{
+    HeldHead head;
+    head.size = size;
+    // The word layout below holds for little-endian processors only.
+    if (std::endian::native != std::endian::little || size > 16 || size <= suffixSize)
+        return head;
+    char padded[16] = {};
+    std::memcpy(padded, bytes, size);
+    std::memcpy(&head.low, padded, 8);
+    std::memcpy(&head.high, padded + 8, 8);
+    const std::size_t last = size - suffixSize - 1;
+    head.lastDigit = padded[last];
+    head.held = head.lastDigit >= '0' && head.lastDigit <= '9';
+    head.lowStep = last < 8 ? std::uint64_t{1} << (8 * last) : 0;
+    head.highStep = last < 8 ? 0 : std::uint64_t{1} << (8 * (last - 8));
+    return head;
+}
+
+// Counts a held head up when its last digit is 9, as the numberer does: the nines become zeros
+// and the digit before them counts up, or a padding space becomes a 1, or the number grows by a
+// leading 1. fieldBegin: where the (padded) number starts. The result is not held when the grown
+// head no longer fits.
+HeldHead CarryHeldHead(const HeldHead& head, std::size_t fieldBegin, std::size_t suffixSize)
+{
+    char bytes[17] = {};
+    std::memcpy(bytes, &head.low, 8);
+    std::memcpy(bytes + 8, &head.high, 8);
+    std::size_t size = head.size;
+    std::size_t i = size - suffixSize; // one past the last digit
+    while (i > fieldBegin && bytes[i - 1] == '9')
+        bytes[--i] = '0';
+    if (i > fieldBegin) {
+        char& before = bytes[i - 1];
+        before = before == ' ' ? '1' : static_cast<char>(before + 1);
+    } else {
+        std::memmove(bytes + fieldBegin + 1, bytes + fieldBegin, size - fieldBegin);
+        bytes[fieldBegin] = '1';
+        ++size;
+    }
+    return HoldHead(bytes, size, suffixSize);
+}
 
 // The numbering pass proper, for one way of scanning blocks. kEveryLine: every line is numbered
 // (the mode that numbers empty lines too), so no line needs to be classified.
 template <BlockMasks (*Scan)(const char*), bool kEveryLine>
 [[gnu::always_inline]] inline NumberingResult NumberLinesTo(std::string_view text,
                                                             LineNumberer& numberer,
+                                                            std::size_t prefixSize,
                                                             std::size_t suffixSize,
                                                             std::string_view eol, ChunkWriter& out)
 {
@@ -478,7 +464,9 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine>
     char* to = out.cursor();
     char* limit = to + out.room();
     LineEnds<Scan> ends(p, end);
-    HeadWords headWords(numberer, suffixSize);
+    HeldHead head = HoldHead(numberer.head().data(), numberer.head().size(), suffixSize);
+    // Numbered lines the numberer has not been told of, while the head is held.
+    std::uint64_t pending = 0;
     while (p != end) {
         const char* const at = ends.next();
         const char* lineEnd = at;
@@ -500,14 +488,19 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine>
                 continue;
             numbered = action == LineNumberer::Action::Number;
         }
-        const std::size_t headSize = numbered ? headWords.size() : 0;
+        const std::size_t headSize = numbered ? head.size : 0;
         const std::size_t size = headSize + line.size() + eolSize;
         if (size <= static_cast<std::size_t>(limit - to)) {
             if (numbered) {
-                if (headWords.held())
-                    to = headWords.write(to);
-                else
+                if (head.held) {
+                    // 16 bytes, within the room and the slack; what lies past the head is
+                    // overwritten by the line.
+                    std::memcpy(to, &head.low, 8);
+                    std::memcpy(to + 8, &head.high, 8);
+                    to += headSize;
+                } else {
                     to = CopyExact(to, numberer.head().data(), headSize);
+                }
             }
             to = CopyLine(to, line, end);
             if (eolInWord) {
@@ -518,8 +511,12 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine>
             }
         } else {
             out.advanceTo(to);
-            if (numbered)
-                out.put(numberer.head());
+            if (numbered) {
+                char held[16];
+                std::memcpy(held, &head.low, 8);
+                std::memcpy(held + 8, &head.high, 8);
+                out.put(head.held ? std::string_view(held, headSize) : numberer.head());
+            }
             out.put(line);
             out.put(eol);
             to = out.cursor();
@@ -527,14 +524,32 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine>
             if (out.failed())
                 break;
         }
-        if (numbered) {
-            numberer.advance();
-            headWords.advance();
-        }
         ++kept;
+        if (!numbered)
+            continue;
+        if (!head.held) {
+            numberer.advance();
+            head.size = numberer.head().size();
+            continue;
+        }
+        ++pending;
+        if (head.lastDigit != '9') {
+            ++head.lastDigit;
+            head.low += head.lowStep;
+            head.high += head.highStep;
+        } else {
+            head = CarryHeldHead(head, prefixSize, suffixSize);
+            if (!head.held) {
+                // Grown out of the words: from here on the numberer counts, once it has caught
+                // up (at most once in a pass).
+                for (; pending != 0; --pending)
+                    numberer.advance();
+            }
+        }
     }
     out.advanceTo(to);
-    return {static_cast<std::int64_t>(kept), static_cast<std::int64_t>(numberer.numbered())};
+    return {static_cast<std::int64_t>(kept),
+            static_cast<std::int64_t>(numberer.numbered() + pending)};
 }
 
 // The pass for one way of scanning, with the classification of lines left out where the mode
@@ -546,8 +561,10 @@ template <BlockMasks (*Scan)(const char*)>
                                                             std::string_view eol, ChunkWriter& out)
 {
     if (EffectiveEmptyLineMode(options.emptyLineMode) == EmptyLineMode::Number)
-        return NumberLinesTo<Scan, true>(text, numberer, options.suffix.size(), eol, out);
-    return NumberLinesTo<Scan, false>(text, numberer, options.suffix.size(), eol, out);
+        return NumberLinesTo<Scan, true>(text, numberer, options.prefix.size(),
+                                         options.suffix.size(), eol, out);
+    return NumberLinesTo<Scan, false>(text, numberer, options.prefix.size(), options.suffix.size(),
+                                      eol, out);
 }
 
 #if defined(TORVANE_HAS_AVX2_PATH)

@@ -157,8 +157,9 @@ struct VectorPathReset
 TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
 {
     VectorPathReset reset;
-    // Heads short enough to be held in two words and too long for that (a long prefix).
-    const std::vector<std::string> prefixes = {"", "[", "line number no. "};
+    // Heads short enough to be held in two words, too long for that (a long prefix), and one that
+    // outgrows them when the number gains a digit (16 bytes up to line 9 under left alignment).
+    const std::vector<std::string> prefixes = {"", "[", "line number: ", "line number no. "};
     int pathsRun = 0;
     for (const StreamVectorPath path :
          {StreamVectorPath::Scalar, StreamVectorPath::Sse2, StreamVectorPath::Avx2}) {
