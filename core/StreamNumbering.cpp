@@ -297,10 +297,17 @@ __attribute__((target("avx2"))) const char* TallyAvx2(const char* p, const char*
 
 // CountLines in one pass that stays as fast for CR LF and lone CR as for LF: a line ends at every
 // LF and at every CR that no LF follows, and a last line without a break counts too.
-std::uint64_t CountLinesQuickly(std::string_view text, StreamVectorPath path)
+struct LineCount
+{
+    std::uint64_t lines = 0;
+    // False only when the text has no CR at all: then every line ends at an LF or at the end.
+    bool hasCr = true;
+};
+
+LineCount CountLinesQuickly(std::string_view text, StreamVectorPath path)
 {
     if (text.empty())
-        return 0;
+        return {0, false};
     const char* p = text.data();
     const char* const end = p + text.size();
     BreakTally tally;
@@ -320,7 +327,8 @@ std::uint64_t CountLinesQuickly(std::string_view text, StreamVectorPath path)
     }
     TallyScalar(p, end, end, tally);
     const char last = text.back();
-    return tally.lf + tally.cr - tally.crlf + (last == '\n' || last == '\r' ? 0 : 1);
+    return {tally.lf + tally.cr - tally.crlf + (last == '\n' || last == '\r' ? 0 : 1),
+            tally.cr != 0};
 }
 
 // Finds where the lines of a text end, from front to back, a 64-byte block at a time: a block is
@@ -442,8 +450,10 @@ HeldHead CarryHeldHead(const HeldHead& head, std::size_t fieldBegin, std::size_t
 }
 
 // The numbering pass proper, for one way of scanning blocks. kEveryLine: every line is numbered
-// (the mode that numbers empty lines too), so no line needs to be classified.
-template <BlockMasks (*Scan)(const char*), bool kEveryLine>
+// (the mode that numbers empty lines too), so no line needs to be classified. kLfOnly: the text
+// holds no CR, so no line ends in a CR LF, and where the output's break is LF too, a line is
+// copied together with its own break.
+template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
 [[gnu::always_inline]] inline NumberingResult NumberLinesTo(std::string_view text,
                                                             LineNumberer& numberer,
                                                             std::size_t prefixSize,
@@ -457,6 +467,7 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine>
     const std::size_t eolSize = eol.size();
     // The usual breaks (LF, CR LF) are written with one store of two bytes.
     const bool eolInWord = eolSize <= 2;
+    const bool lfToLf = eol == "\n";
     char eolBytes[2] = {};
     std::memcpy(eolBytes, eolData, std::min<std::size_t>(eolSize, 2));
     // The write position lives in locals: the stores of output bytes could alias the writer's
@@ -475,7 +486,7 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine>
             next = at + 1;
             // The CR of a CR LF belongs to the break. (A CR right before at != p lies in this
             // line, since a CR that ends a line is never followed by an LF.)
-            if (at != p && at[-1] == '\r' && *at == '\n')
+            if (!kLfOnly && at != p && at[-1] == '\r' && *at == '\n')
                 lineEnd = at - 1;
         }
         const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
@@ -502,8 +513,10 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine>
                     to = CopyExact(to, numberer.head().data(), headSize);
                 }
             }
-            to = CopyLine(to, line, end);
-            if (eolInWord) {
+            if (kLfOnly && lfToLf && at != end) {
+                // The LF at the line's end is the break to write.
+                to = CopyLine(to, std::string_view(line.data(), line.size() + 1), end);
+            } else if (to = CopyLine(to, line, end); eolInWord) {
                 std::memcpy(to, eolBytes, 2);
                 to += eolSize;
             } else {
@@ -558,22 +571,26 @@ template <BlockMasks (*Scan)(const char*)>
 [[gnu::always_inline]] inline NumberingResult NumberLinesBy(std::string_view text,
                                                             LineNumberer& numberer,
                                                             const NumberingOptions& options,
-                                                            std::string_view eol, ChunkWriter& out)
+                                                            bool lfOnly, std::string_view eol,
+                                                            ChunkWriter& out)
 {
-    if (EffectiveEmptyLineMode(options.emptyLineMode) == EmptyLineMode::Number)
-        return NumberLinesTo<Scan, true>(text, numberer, options.prefix.size(),
-                                         options.suffix.size(), eol, out);
-    return NumberLinesTo<Scan, false>(text, numberer, options.prefix.size(), options.suffix.size(),
-                                      eol, out);
+    const std::size_t prefix = options.prefix.size();
+    const std::size_t suffix = options.suffix.size();
+    if (EffectiveEmptyLineMode(options.emptyLineMode) == EmptyLineMode::Number) {
+        return lfOnly ? NumberLinesTo<Scan, true, true>(text, numberer, prefix, suffix, eol, out)
+                      : NumberLinesTo<Scan, true, false>(text, numberer, prefix, suffix, eol, out);
+    }
+    return lfOnly ? NumberLinesTo<Scan, false, true>(text, numberer, prefix, suffix, eol, out)
+                  : NumberLinesTo<Scan, false, false>(text, numberer, prefix, suffix, eol, out);
 }
 
 #if defined(TORVANE_HAS_AVX2_PATH)
 // The pass compiled for AVX2 as a whole, so that its copies of short lines move 32 bytes at a time.
 __attribute__((target("avx2"), flatten)) NumberingResult
 NumberLinesAvx2(std::string_view text, LineNumberer& numberer, const NumberingOptions& options,
-                std::string_view eol, ChunkWriter& out)
+                bool lfOnly, std::string_view eol, ChunkWriter& out)
 {
-    return NumberLinesBy<ScanBlockAvx2>(text, numberer, options, eol, out);
+    return NumberLinesBy<ScanBlockAvx2>(text, numberer, options, lfOnly, eol, out);
 }
 #endif
 
@@ -620,21 +637,24 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
     const StreamVectorPath path = ChosenPath().load(std::memory_order_relaxed);
     // Only right alignment needs the count, and counting is a pass of its own over the text.
     const bool needsCount = EffectiveAlignment(options.alignment) == NumberAlignment::Right;
-    LineNumberer numberer(options, needsCount ? CountLinesQuickly(text, path) : 0);
+    // Without the count, nothing is known of the breaks in the text.
+    const LineCount count = needsCount ? CountLinesQuickly(text, path) : LineCount{};
+    LineNumberer numberer(options, count.lines);
+    const bool lfOnly = !count.hasCr;
     ChunkWriter out(sink, chunkSize);
     NumberingResult result;
     switch (path) {
     case StreamVectorPath::Scalar:
-        result = NumberLinesBy<ScanBlockScalar>(text, numberer, options, eol, out);
+        result = NumberLinesBy<ScanBlockScalar>(text, numberer, options, lfOnly, eol, out);
         break;
     case StreamVectorPath::Sse2:
 #if defined(__SSE2__)
-        result = NumberLinesBy<ScanBlockSse2>(text, numberer, options, eol, out);
+        result = NumberLinesBy<ScanBlockSse2>(text, numberer, options, lfOnly, eol, out);
 #endif
         break;
     case StreamVectorPath::Avx2:
 #if defined(TORVANE_HAS_AVX2_PATH)
-        result = NumberLinesAvx2(text, numberer, options, eol, out);
+        result = NumberLinesAvx2(text, numberer, options, lfOnly, eol, out);
 #endif
         break;
     }
