@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,6 +41,8 @@ void OnBusError(int, siginfo_t* info, void*)
 
 InputBytes::~InputBytes()
 {
+    if (populator_.joinable())
+        populator_.join();
     if (mapping_ != nullptr) {
         g_mapBegin = nullptr;
         munmap(mapping_, mappingSize_);
@@ -84,12 +87,26 @@ InputBytes::Status InputBytes::map(int fd, std::size_t offset, std::size_t size)
     g_pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t skip = offset % g_pageSize;
     mappingSize_ = skip + size;
-    // Populated at once: one pass over the page tables costs less than a fault per page.
-    void* const mapping = mmap(nullptr, mappingSize_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+    void* const mapping = mmap(nullptr, mappingSize_, PROT_READ, MAP_PRIVATE, fd,
                                static_cast<off_t>(offset - skip));
     if (mapping == MAP_FAILED)
         return Status::CannotRead;
     madvise(mapping, mappingSize_, MADV_SEQUENTIAL);
+    // The page tables are filled on a thread of its own, from the front, while the pass starts
+    // reading: the two overlap, and a page the pass reaches first is simply faulted in by it.
+    // Where the kernel cannot populate a range (before Linux 5.14), the pages fault in as read.
+    try {
+        populator_ = std::thread([mapping, size = mappingSize_] {
+#if defined(MADV_POPULATE_READ)
+            madvise(mapping, size, MADV_POPULATE_READ);
+#else
+            (void)mapping;
+            (void)size;
+#endif
+        });
+    } catch (const std::system_error&) {
+        // No thread: the pages fault in as the pass reads them.
+    }
     mapping_ = mapping;
     data_ = static_cast<const char*>(mapping) + skip;
     size_ = size;

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace torvane {
 
 // The whole content of the input. A regular file is mapped into memory from its current offset,
-// so that nothing is copied and a page is touched only when the numbering reaches it; anything
+// so that nothing is copied, and its pages are mapped in on a second thread while the caller
+// starts reading them; anything
 // else (a pipe, a terminal) is read into one buffer. The bytes stay valid while the object lives,
 // also when the file is replaced by a rename meanwhile.
 class InputBytes
@@ -38,6 +40,8 @@ private:
     void* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
     char* buffer_ = nullptr;
+    // Maps the pages of the file ahead of the pass, on the core the pass leaves idle at its start.
+    std::thread populator_;
 };
 
 } // namespace torvane

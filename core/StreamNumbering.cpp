@@ -266,26 +266,41 @@ __attribute__((target("avx2"))) std::uint64_t SumBytesAvx2(__m256i counts)
            static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
 }
 
-// As TallySse2, 32 bytes at a time.
+__attribute__((target("avx2"))) inline __m256i Load32(const char* at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// As TallySse2, 64 bytes at a time. The CR columns are compared further only in blocks that hold
+// a CR, so that a text with LF breaks costs little more than a count of its LFs. Byte counters
+// take up to two bytes a block, so they overflow after 127 blocks.
 __attribute__((target("avx2"))) const char* TallyAvx2(const char* p, const char* textEnd,
                                                       BreakTally& tally)
 {
     const __m256i lfByte = _mm256_set1_epi8('\n');
     const __m256i crByte = _mm256_set1_epi8('\r');
-    while (textEnd - p > 32) {
+    while (textEnd - p > 64) {
         const std::size_t blocks =
-            std::min<std::size_t>(static_cast<std::size_t>(textEnd - p - 1) / 32, 255);
+            std::min<std::size_t>(static_cast<std::size_t>(textEnd - p - 1) / 64, 127);
         __m256i lfCounts = _mm256_setzero_si256();
         __m256i crCounts = _mm256_setzero_si256();
         __m256i crlfCounts = _mm256_setzero_si256();
-        for (std::size_t i = 0; i < blocks; ++i, p += 32) {
-            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-            const __m256i isCr = _mm256_cmpeq_epi8(here, crByte);
-            lfCounts = _mm256_sub_epi8(lfCounts, _mm256_cmpeq_epi8(here, lfByte));
-            crCounts = _mm256_sub_epi8(crCounts, isCr);
+        for (std::size_t i = 0; i < blocks; ++i, p += 64) {
+            const __m256i low = Load32(p);
+            const __m256i high = Load32(p + 32);
+            lfCounts = _mm256_sub_epi8(lfCounts, _mm256_add_epi8(_mm256_cmpeq_epi8(low, lfByte),
+                                                                 _mm256_cmpeq_epi8(high, lfByte)));
+            const __m256i crLow = _mm256_cmpeq_epi8(low, crByte);
+            const __m256i crHigh = _mm256_cmpeq_epi8(high, crByte);
+            const __m256i anyCr = _mm256_or_si256(crLow, crHigh);
+            if (_mm256_testz_si256(anyCr, anyCr))
+                continue;
+            crCounts = _mm256_sub_epi8(crCounts, _mm256_add_epi8(crLow, crHigh));
+            const __m256i lfAfterLow = _mm256_cmpeq_epi8(Load32(p + 1), lfByte);
+            const __m256i lfAfterHigh = _mm256_cmpeq_epi8(Load32(p + 33), lfByte);
             crlfCounts = _mm256_sub_epi8(crlfCounts,
-                                         _mm256_and_si256(isCr, _mm256_cmpeq_epi8(after, lfByte)));
+                                         _mm256_add_epi8(_mm256_and_si256(crLow, lfAfterLow),
+                                                         _mm256_and_si256(crHigh, lfAfterHigh)));
         }
         tally.lf += SumBytesAvx2(lfCounts);
         tally.cr += SumBytesAvx2(crCounts);
