@@ -404,39 +404,38 @@ private:
     std::uint64_t mask_ = 0;
 };
 
-// The head of the next numbered line (prefix, number, suffix), kept in two machine words when it
-// fits into 16 bytes: the pass then writes it with two stores and counts it up with one addition,
-// in registers, without the numberer. (The numberer counts up in a string: reading the head back
-// for every line waits for the byte just stored, and its count lives in memory.)
+// Sixteen bytes in one vector register (or, without vectors, in what the compiler makes of them):
+// added element by element, so adding 1 to one byte never carries into the next.
+using Bytes16 = char __attribute__((vector_size(16)));
+
+// The head of the next numbered line (prefix, number, suffix), kept in a register when it fits
+// into 16 bytes: the pass then writes it with one store and counts it up with one addition,
+// without the numberer. (The numberer counts up in a string: reading the head back for every line
+// waits for the byte just stored, and its count lives in memory.)
 struct HeldHead
 {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    std::uint64_t lowStep = 0; // adds one to the last digit
-    std::uint64_t highStep = 0;
+    Bytes16 bytes = {};
+    Bytes16 step = {}; // 1 at the last digit
     std::size_t size = 0;
     char lastDigit = 0;
     // False when the head has to be taken from the numberer, through numberer.head().
     bool held = false;
 };
 
-// Holds the head in bytes[0, size), whose number ends suffixSize bytes before its end.
-HeldHead HoldHead(const char* bytes, std::size_t size, std::size_t suffixSize)
+// Holds the head in text[0, size), whose number ends suffixSize bytes before its end.
+HeldHead HoldHead(const char* text, std::size_t size, std::size_t suffixSize)
 {
     HeldHead head;
     head.size = size;
-    // The word layout below holds for little-endian processors only.
-    if (std::endian::native != std::endian::little || size > 16 || size <= suffixSize)
+    if (size > 16 || size <= suffixSize)
         return head;
     char padded[16] = {};
-    std::memcpy(padded, bytes, size);
-    std::memcpy(&head.low, padded, 8);
-    std::memcpy(&head.high, padded + 8, 8);
+    std::memcpy(padded, text, size);
+    std::memcpy(&head.bytes, padded, 16);
     const std::size_t last = size - suffixSize - 1;
     head.lastDigit = padded[last];
     head.held = head.lastDigit >= '0' && head.lastDigit <= '9';
-    head.lowStep = last < 8 ? std::uint64_t{1} << (8 * last) : 0;
-    head.highStep = last < 8 ? 0 : std::uint64_t{1} << (8 * (last - 8));
+    head.step[last] = 1;
     return head;
 }
 
@@ -447,8 +446,7 @@ HeldHead HoldHead(const char* bytes, std::size_t size, std::size_t suffixSize)
 HeldHead CarryHeldHead(const HeldHead& head, std::size_t fieldBegin, std::size_t suffixSize)
 {
     char bytes[17] = {};
-    std::memcpy(bytes, &head.low, 8);
-    std::memcpy(bytes + 8, &head.high, 8);
+    std::memcpy(bytes, &head.bytes, 16);
     std::size_t size = head.size;
     std::size_t i = size - suffixSize; // one past the last digit
     while (i > fieldBegin && bytes[i - 1] == '9')
@@ -465,10 +463,9 @@ HeldHead CarryHeldHead(const HeldHead& head, std::size_t fieldBegin, std::size_t
 }
 
 // The numbering pass proper, for one way of scanning blocks. kEveryLine: every line is numbered
-// (the mode that numbers empty lines too), so no line needs to be classified. kLfOnly: the text
-// holds no CR, so no line ends in a CR LF, and where the output's break is LF too, a line is
-// copied together with its own break.
-template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
+// (the mode that numbers empty lines too), so no line needs to be classified. kLfToLf: the text
+// holds no CR and the output's break is LF, so a line is copied together with its own break.
+template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfToLf>
 [[gnu::always_inline]] inline NumberingResult NumberLinesTo(std::string_view text,
                                                             LineNumberer& numberer,
                                                             std::size_t prefixSize,
@@ -482,7 +479,6 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
     const std::size_t eolSize = eol.size();
     // The usual breaks (LF, CR LF) are written with one store of two bytes.
     const bool eolInWord = eolSize <= 2;
-    const bool lfToLf = eol == "\n";
     char eolBytes[2] = {};
     std::memcpy(eolBytes, eolData, std::min<std::size_t>(eolSize, 2));
     // The write position lives in locals: the stores of output bytes could alias the writer's
@@ -501,7 +497,7 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
             next = at + 1;
             // The CR of a CR LF belongs to the break. (A CR right before at != p lies in this
             // line, since a CR that ends a line is never followed by an LF.)
-            if (!kLfOnly && at != p && at[-1] == '\r' && *at == '\n')
+            if (!kLfToLf && at != p && at[-1] == '\r' && *at == '\n')
                 lineEnd = at - 1;
         }
         const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
@@ -521,14 +517,13 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
                 if (head.held) {
                     // 16 bytes, within the room and the slack; what lies past the head is
                     // overwritten by the line.
-                    std::memcpy(to, &head.low, 8);
-                    std::memcpy(to + 8, &head.high, 8);
+                    std::memcpy(to, &head.bytes, 16);
                     to += headSize;
                 } else {
                     to = CopyExact(to, numberer.head().data(), headSize);
                 }
             }
-            if (kLfOnly && lfToLf && at != end) {
+            if (kLfToLf && at != end) {
                 // The LF at the line's end is the break to write.
                 to = CopyLine(to, std::string_view(line.data(), line.size() + 1), end);
             } else if (to = CopyLine(to, line, end); eolInWord) {
@@ -541,8 +536,7 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
             out.advanceTo(to);
             if (numbered) {
                 char held[16];
-                std::memcpy(held, &head.low, 8);
-                std::memcpy(held + 8, &head.high, 8);
+                std::memcpy(held, &head.bytes, 16);
                 out.put(head.held ? std::string_view(held, headSize) : numberer.head());
             }
             out.put(line);
@@ -552,9 +546,11 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
             if (out.failed())
                 break;
         }
-        ++kept;
-        if (!numbered)
-            continue;
+        if constexpr (!kEveryLine) {
+            ++kept;
+            if (!numbered)
+                continue;
+        }
         if (!head.held) {
             numberer.advance();
             head.size = numberer.head().size();
@@ -563,8 +559,7 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
         ++pending;
         if (head.lastDigit != '9') {
             ++head.lastDigit;
-            head.low += head.lowStep;
-            head.high += head.highStep;
+            head.bytes += head.step;
         } else {
             head = CarryHeldHead(head, prefixSize, suffixSize);
             if (!head.held) {
@@ -576,8 +571,9 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfOnly>
         }
     }
     out.advanceTo(to);
-    return {static_cast<std::int64_t>(kept),
-            static_cast<std::int64_t>(numberer.numbered() + pending)};
+    const std::uint64_t numbered = numberer.numbered() + pending;
+    return {static_cast<std::int64_t>(kEveryLine ? numbered : kept),
+            static_cast<std::int64_t>(numbered)};
 }
 
 // The pass for one way of scanning, with the classification of lines left out where the mode
@@ -589,13 +585,14 @@ template <BlockMasks (*Scan)(const char*)>
                                                             bool lfOnly, std::string_view eol,
                                                             ChunkWriter& out)
 {
+    const bool lfToLf = lfOnly && eol == "\n";
     const std::size_t prefix = options.prefix.size();
     const std::size_t suffix = options.suffix.size();
     if (EffectiveEmptyLineMode(options.emptyLineMode) == EmptyLineMode::Number) {
-        return lfOnly ? NumberLinesTo<Scan, true, true>(text, numberer, prefix, suffix, eol, out)
+        return lfToLf ? NumberLinesTo<Scan, true, true>(text, numberer, prefix, suffix, eol, out)
                       : NumberLinesTo<Scan, true, false>(text, numberer, prefix, suffix, eol, out);
     }
-    return lfOnly ? NumberLinesTo<Scan, false, true>(text, numberer, prefix, suffix, eol, out)
+    return lfToLf ? NumberLinesTo<Scan, false, true>(text, numberer, prefix, suffix, eol, out)
                   : NumberLinesTo<Scan, false, false>(text, numberer, prefix, suffix, eol, out);
 }
 
