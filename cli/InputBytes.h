@@ -9,9 +9,8 @@ namespace torvane {
 
 // The whole content of the input. A regular file is mapped into memory from its current offset,
 // so that nothing is copied, and its pages are mapped in on a second thread while the caller
-// starts reading them; anything
-// else (a pipe, a terminal) is read into one buffer. The bytes stay valid while the object lives,
-// also when the file is replaced by a rename meanwhile.
+// starts reading them; anything else (a pipe, a terminal) is read into one buffer. The bytes stay
+// valid while the object lives, also when the file is replaced by a rename meanwhile.
 class InputBytes
 {
 public:

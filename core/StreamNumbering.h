@@ -38,8 +38,8 @@ struct StreamNumberingOutcome
 // (through LineNumberer), and hands the result to sink exactly as JoinLines would write the
 // numbered list: every remaining line followed by eol, then calls sink.finish(). The text is
 // read in one pass, plus one count of its lines under right alignment; the output goes through
-// two buffers of chunkSize bytes used in turn (one is filled while the sink may still be writing
-// the other), so every piece the sink sees is at most chunkSize bytes.
+// three buffers of chunkSize bytes used in turn (one is filled while the sink may still be writing
+// another), so every piece the sink sees is at most chunkSize bytes.
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
