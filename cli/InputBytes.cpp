@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <system_error>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace torvane {
@@ -87,8 +87,8 @@ InputBytes::Status InputBytes::map(int fd, std::size_t offset, std::size_t size)
     g_pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t skip = offset % g_pageSize;
     mappingSize_ = skip + size;
-    void* const mapping = mmap(nullptr, mappingSize_, PROT_READ, MAP_PRIVATE, fd,
-                               static_cast<off_t>(offset - skip));
+    void* const mapping =
+        mmap(nullptr, mappingSize_, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset - skip));
     if (mapping == MAP_FAILED)
         return Status::CannotRead;
     madvise(mapping, mappingSize_, MADV_SEQUENTIAL);

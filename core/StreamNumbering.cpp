@@ -304,9 +304,9 @@ __attribute__((target("avx2"))) const char* TallyAvx2(const char* p, const char*
             crCounts = _mm256_sub_epi8(crCounts, _mm256_add_epi8(crLow, crHigh));
             const __m256i lfAfterLow = _mm256_cmpeq_epi8(Load32(p + 1), lfByte);
             const __m256i lfAfterHigh = _mm256_cmpeq_epi8(Load32(p + 33), lfByte);
-            crlfCounts = _mm256_sub_epi8(crlfCounts,
-                                         _mm256_add_epi8(_mm256_and_si256(crLow, lfAfterLow),
-                                                         _mm256_and_si256(crHigh, lfAfterHigh)));
+            crlfCounts =
+                _mm256_sub_epi8(crlfCounts, _mm256_add_epi8(_mm256_and_si256(crLow, lfAfterLow),
+                                                            _mm256_and_si256(crHigh, lfAfterHigh)));
         }
         tally.lf += SumBytesAvx2(lfCounts);
         tally.cr += SumBytesAvx2(crCounts);
@@ -355,8 +355,7 @@ LineCount CountLinesQuickly(std::string_view text, StreamVectorPath path)
 // Finds where the lines of a text end, from front to back, a 64-byte block at a time: a block is
 // scanned once into a bit mask of the bytes that end a line (every LF, and every CR that no LF
 // follows; a CR LF ends at its LF), and every line within it costs only a look at that mask.
-template <BlockMasks (*Scan)(const char*)>
-class LineEnds
+template <BlockMasks (*Scan)(const char*)> class LineEnds
 {
 public:
     LineEnds(const char* begin, const char* end)
@@ -472,11 +471,9 @@ HeldHead CarryHeldHead(const HeldHead& head, std::size_t fieldBegin, std::size_t
 // (the mode that numbers empty lines too), so no line needs to be classified. kLfToLf: the text
 // holds no CR and the output's break is LF, so a line is copied together with its own break.
 template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfToLf>
-[[gnu::always_inline]] inline NumberingResult NumberLinesTo(std::string_view text,
-                                                            LineNumberer& numberer,
-                                                            std::size_t prefixSize,
-                                                            std::size_t suffixSize,
-                                                            std::string_view eol, ChunkWriter& out)
+[[gnu::always_inline]] inline NumberingResult
+NumberLinesTo(std::string_view text, LineNumberer& numberer, std::size_t prefixSize,
+              std::size_t suffixSize, std::string_view eol, ChunkWriter& out)
 {
     std::uint64_t kept = 0;
     const char* p = text.data();
@@ -532,11 +529,14 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfToLf>
             if (kLfToLf && at != end) {
                 // The LF at the line's end is the break to write.
                 to = CopyLine(to, std::string_view(line.data(), line.size() + 1), end);
-            } else if (to = CopyLine(to, line, end); eolInWord) {
-                std::memcpy(to, eolBytes, 2);
-                to += eolSize;
             } else {
-                to = CopyExact(to, eolData, eolSize);
+                to = CopyLine(to, line, end);
+                if (eolInWord) {
+                    std::memcpy(to, eolBytes, 2);
+                    to += eolSize;
+                } else {
+                    to = CopyExact(to, eolData, eolSize);
+                }
             }
         } else {
             out.advanceTo(to);
@@ -585,11 +585,9 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfToLf>
 // The pass for one way of scanning, with the classification of lines left out where the mode
 // numbers every line.
 template <BlockMasks (*Scan)(const char*)>
-[[gnu::always_inline]] inline NumberingResult NumberLinesBy(std::string_view text,
-                                                            LineNumberer& numberer,
-                                                            const NumberingOptions& options,
-                                                            bool lfOnly, std::string_view eol,
-                                                            ChunkWriter& out)
+[[gnu::always_inline]] inline NumberingResult
+NumberLinesBy(std::string_view text, LineNumberer& numberer, const NumberingOptions& options,
+              bool lfOnly, std::string_view eol, ChunkWriter& out)
 {
     const bool lfToLf = lfOnly && eol == "\n";
     const std::size_t prefix = options.prefix.size();

@@ -139,7 +139,7 @@ std::string LongRandomText(std::mt19937& random, bool lfOnly)
     const int lineCount = std::uniform_int_distribution<int>(0, 300)(random);
     for (int i = 0; i < lineCount; ++i) {
         const int length = random() % 8 == 0 ? std::uniform_int_distribution<int>(0, 300)(random)
-                                              : std::uniform_int_distribution<int>(0, 70)(random);
+                                             : std::uniform_int_distribution<int>(0, 70)(random);
         for (int j = 0; j < length; ++j)
             text += random() % 5 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
         if (i + 1 < lineCount || random() % 2 == 0)
@@ -181,8 +181,8 @@ TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
             LaggingSink collected;
             const StreamNumberingOutcome outcome =
                 NumberTextToSink(text, options, eol, collected, chunkSize);
-            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", round "
-                                            << round);
+            SCOPED_TRACE(testing::Message()
+                         << "path " << static_cast<int>(path) << ", round " << round);
             EXPECT_TRUE(outcome.written);
             EXPECT_EQ(collected.bytes, expected);
             EXPECT_EQ(outcome.result, expectedResult);
@@ -205,27 +205,34 @@ TEST(StreamVectorPath, AnUnavailablePathIsRefusedAndTheChoiceKept)
 TEST(NumberTextToSink, CountsLinesForTheWidthAcrossEveryKindOfBreak)
 {
     // Line counts at the edge of a digit, lines of lengths that put the breaks (and the two bytes
-    // of a CR LF) at every place of the blocks the text is scanned in.
+    // of a CR LF) at every place of the blocks the text is scanned in, by every scan path.
+    VectorPathReset reset;
     const std::vector<std::vector<std::string>> breakCycles = {
         {"\n"}, {"\r\n"}, {"\r"}, {"\r", "\n", "\r\n"}, {"\r\n", "\r"}};
-    for (const int lines : {9, 10, 99, 100}) {
-        for (const std::size_t length : {0, 1, 14, 15, 16, 17, 31, 63}) {
-            for (const auto& breaks : breakCycles) {
-                for (const bool finalBreak : {true, false}) {
-                    std::string text;
-                    for (int i = 0; i < lines; ++i) {
-                        text.append(length, 'a');
-                        if (i + 1 < lines || finalBreak)
-                            text += breaks[static_cast<std::size_t>(i) % breaks.size()];
+    for (const StreamVectorPath path :
+         {StreamVectorPath::Scalar, StreamVectorPath::Sse2, StreamVectorPath::Avx2}) {
+        if (!UseStreamVectorPath(path))
+            continue;
+        for (const int lines : {9, 10, 99, 100}) {
+            for (const std::size_t length : {0, 1, 14, 15, 16, 17, 31, 63}) {
+                for (const auto& breaks : breakCycles) {
+                    for (const bool finalBreak : {true, false}) {
+                        std::string text;
+                        for (int i = 0; i < lines; ++i) {
+                            text.append(length, 'a');
+                            if (i + 1 < lines || finalBreak)
+                                text += breaks[static_cast<std::size_t>(i) % breaks.size()];
+                        }
+                        NumberingResult expectedResult;
+                        const NumberingOptions options{"", ". ", 0, 1};
+                        const std::string expected =
+                            NumberedInMemory(text, options, "\n", expectedResult);
+                        LaggingSink collected;
+                        NumberTextToSink(text, options, "\n", collected);
+                        EXPECT_EQ(collected.bytes, expected)
+                            << "path " << static_cast<int>(path) << ", " << lines << " lines of "
+                            << length << ", final break " << finalBreak;
                     }
-                    NumberingResult expectedResult;
-                    const NumberingOptions options{"", ". ", 0, 1};
-                    const std::string expected =
-                        NumberedInMemory(text, options, "\n", expectedResult);
-                    LaggingSink collected;
-                    NumberTextToSink(text, options, "\n", collected);
-                    EXPECT_EQ(collected.bytes, expected)
-                        << lines << " lines of " << length << ", final break " << finalBreak;
                 }
             }
         }
