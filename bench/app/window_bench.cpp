@@ -28,14 +28,16 @@ using namespace torvane;
 
 namespace {
 
-long PeakResidentKiB()
+// A figure of /proc/self/status in KiB: "VmHWM:" the peak resident size, "VmRSS:" the current.
+long StatusKiB(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray name(field);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
@@ -73,13 +75,16 @@ int RunOne(long lines)
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("input.txt"));
     const QString output = dir.filePath(QStringLiteral("output.txt"));
-    const QByteArray text = MakeText(lines);
+    qint64 textBytes = 0;
     {
+        // The generated text is let go before anything is measured.
+        const QByteArray text = MakeText(lines);
+        textBytes = text.size();
         QFile file(input);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return 1;
     }
-    const double megabytes = static_cast<double>(text.size()) / 1e6;
+    const double megabytes = static_cast<double>(textBytes) / 1e6;
 
     SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     TForm1 form(dir.filePath(QStringLiteral("Torvane.ini")));
@@ -93,6 +98,10 @@ int RunOne(long lines)
     SetErrorReporter([](const QString&, const QString& message) {
         std::fprintf(stderr, "error: %s\n", qPrintable(message));
     });
+
+    // What the process holds before any text: the libraries, fonts and the empty window.
+    QApplication::processEvents();
+    const double baseMiB = static_cast<double>(StatusKiB("VmRSS:")) / 1024.0;
 
     QElapsedTimer timer;
     answer = input;
@@ -120,7 +129,7 @@ int RunOne(long lines)
     timer.start();
     form.TBut_SaveClick();
     const double save = Seconds(timer);
-    const double peakMiB = static_cast<double>(PeakResidentKiB()) / 1024.0;
+    const double peakMiB = static_cast<double>(StatusKiB("VmHWM:")) / 1024.0;
 
     // The floor: the editor alone taking the numbered text (after the peak was read: holding a
     // copy of the text for it costs memory the commands do not use).
@@ -130,10 +139,12 @@ int RunOne(long lines)
     const double floor = Seconds(timer);
 
     std::printf("%9ld lines, %6.1f MB: open %6.3f s (%.2fx)  number %6.3f s (%.2fx)  "
-                "save %6.3f s (%.2fx)  keystroke %7.2f ms  floor %6.3f s  peak %7.1f MiB "
-                "(%.1fx text)\n",
+                "save %6.3f s (%.2fx)  keystroke %7.2f ms  floor %6.3f s\n"
+                "%9s peak %.1f MiB = %.1fx the text; above the %.1f MiB the empty window holds: "
+                "%.1f MiB = %.1fx the text\n",
                 lines, megabytes, open, open / floor, number, number / floor, save, save / floor,
-                keystroke * 1e3, floor, peakMiB, peakMiB * 1.048576 / megabytes);
+                keystroke * 1e3, floor, "", peakMiB, peakMiB * 1.048576 / megabytes, baseMiB,
+                peakMiB - baseMiB, (peakMiB - baseMiB) * 1.048576 / megabytes);
     std::printf("%9s status after the keystroke: %s\n", "", qPrintable(status));
     Form1 = nullptr;
     return 0;
