@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -61,6 +64,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     QApplication::setWindowIcon(ApplicationIcon());
+    // The system's dialogs (open, save, the error box's button) speak the system's language, as
+    // far as Qt's own translations are installed; without them they stay English.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     const QString settingsFileName = QString::fromStdString(
         SettingsFilePath(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));

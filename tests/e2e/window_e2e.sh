@@ -32,7 +32,8 @@ mkdir -p "$work/bin" "$work/files"
 cp "$program" "$work/bin/Torvane"
 
 start_program() {
-    "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
+    # A fixed locale keeps the titles of Qt's own dialogs, found below by name, in English.
+    LC_ALL=C.UTF-8 LANGUAGE= "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
     main_window=$(timeout 20 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
