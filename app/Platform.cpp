@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -98,6 +99,16 @@ QFont DesignFont(const char* family, int pixelHeight)
     QFont font(QString::fromLatin1(family));
     font.setPixelSize(pixelHeight);
     return font;
+}
+
+void CentreOnDesktop(QWidget& window, QSize windowSize)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize desktop = screen->virtualSize();
+    window.move(std::max((desktop.width() - windowSize.width()) / 2, 0),
+                std::max((desktop.height() - windowSize.height()) / 2, 0));
 }
 
 QString ApplicationTitle()

@@ -28,6 +28,11 @@ void InstallDesignFonts();
 // A font by its designed family and character height in pixels.
 QFont DesignFont(const char* family, int pixelHeight);
 
+// Moves a window so that a whole window of windowSize (frame included) is centred on the desktop:
+// the area of all screens, counted from the primary screen's top-left corner. A position that
+// would be negative becomes 0.
+void CentreOnDesktop(QWidget& window, QSize windowSize);
+
 // The title set at start-up: it captions the error box and is read back by the help window.
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);

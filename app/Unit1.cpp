@@ -297,12 +297,7 @@ void TForm1::showEvent(QShowEvent* event)
     const QPoint titleBar = frame.topLeft() + QPoint(std::min(frame.width() / 2, 60), 10);
     if (positionStored_ && QGuiApplication::screenAt(titleBar))
         return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QSize desktop = screen->virtualSize();
-    move(std::max((desktop.width() - frame.width()) / 2, 0),
-         std::max((desktop.height() - frame.height()) / 2, 0));
+    CentreOnDesktop(*this, frame.size());
 }
 
 void TForm1::FormClose()

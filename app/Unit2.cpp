@@ -309,13 +309,7 @@ void TForm2::showEvent(QShowEvent* event)
     firstShowDone_ = true;
     // Centred on the desktop at the first showing only; afterwards the window keeps the place
     // it had when it was hidden.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QSize desktop = screen->virtualSize();
-    const QSize frame = size() + QSize(kDesignFrameWidth, kDesignFrameHeight);
-    move(std::max((desktop.width() - frame.width()) / 2, 0),
-         std::max((desktop.height() - frame.height()) / 2, 0));
+    CentreOnDesktop(*this, size() + QSize(kDesignFrameWidth, kDesignFrameHeight));
 }
 
 void TForm2::changeEvent(QEvent* event)
