@@ -5,8 +5,8 @@
 // editor seen as a list of lines. Each outside service sits behind a replaceable function so that
 // tests can watch it without a display server's clipboard, a modal box or a browser.
 
-#include "TextCodec.h"
-#include "TextLines.h"
+#include "core/TextCodec.h"
+#include "core/TextLines.h"
 
 #include <QButtonGroup>
 #include <QFont>
@@ -114,7 +114,7 @@ std::string FileSystemName(const QString& fileName);
 
 } // namespace torvane
 
-#include "UserError.h"
+#include "core/UserError.h"
 
 #include <exception>
 

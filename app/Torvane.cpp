@@ -1,10 +1,10 @@
 // The program's main block: the application, its title, the main window and the hidden help
 // window, then the event loop until the main window closes.
 
-#include "Platform.h"
-#include "Settings.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/Platform.h"
+#include "core/Settings.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
 
 #include <QApplication>
 #include <QDir>

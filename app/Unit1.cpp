@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "AtomicFile.h"
-#include "Numbering.h"
-#include "Platform.h"
-#include "Settings.h"
-#include "Unit2.h"
-#include "UserError.h"
+#include "core/AtomicFile.h"
+#include "core/Numbering.h"
+#include "app/Platform.h"
+#include "core/Settings.h"
+#include "app/Unit2.h"
+#include "core/UserError.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IniFile.h"
-#include "TextCodec.h"
-#include "TextLines.h"
+#include "core/IniFile.h"
+#include "core/TextCodec.h"
+#include "core/TextLines.h"
 
 #include <QString>
 #include <QWidget>

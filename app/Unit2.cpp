@@ -1,6 +1,6 @@
-#include "Unit2.h"
+#include "app/Unit2.h"
 
-#include "Platform.h"
+#include "app/Platform.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>

@@ -2,8 +2,8 @@
 // streaming driver (NumberTextToSink on the same text, output thrown away), in every mode and
 // under both alignments.
 
-#include "Numbering.h"
-#include "StreamNumbering.h"
+#include "core/Numbering.h"
+#include "core/StreamNumbering.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

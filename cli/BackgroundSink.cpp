@@ -1,4 +1,4 @@
-#include "BackgroundSink.h"
+#include "cli/BackgroundSink.h"
 
 #include <system_error>
 

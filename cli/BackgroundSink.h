@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamNumbering.h"
+#include "core/StreamNumbering.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <array>
 #include <string_view>

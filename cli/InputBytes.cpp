@@ -1,4 +1,4 @@
-#include "InputBytes.h"
+#include "cli/InputBytes.h"
 
 #include <cerrno>
 #include <csignal>

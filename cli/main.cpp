@@ -1,11 +1,11 @@
 // torvane-number: the numbering pass of Torvane for files and pipes.
 
-#include "AtomicFile.h"
-#include "BackgroundSink.h"
-#include "CommandLine.h"
-#include "InputBytes.h"
-#include "StreamNumbering.h"
-#include "UserError.h"
+#include "core/AtomicFile.h"
+#include "cli/BackgroundSink.h"
+#include "cli/CommandLine.h"
+#include "cli/InputBytes.h"
+#include "core/StreamNumbering.h"
+#include "core/UserError.h"
 
 #include <cerrno>
 #include <csignal>

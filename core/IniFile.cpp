@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "core/IniFile.h"
 
-#include "AtomicFile.h"
-#include "TextCodec.h"
-#include "UserError.h"
+#include "core/AtomicFile.h"
+#include "core/TextCodec.h"
+#include "core/UserError.h"
 
 #include <cerrno>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextLines.h"
+#include "core/TextLines.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "StreamNumbering.h"
+#include "core/StreamNumbering.h"
 
-#include "TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <algorithm>
 #include <atomic>

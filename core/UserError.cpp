@@ -1,4 +1,4 @@
-#include "UserError.h"
+#include "core/UserError.h"
 
 namespace torvane {
 

@@ -2,8 +2,8 @@
 // a read never fails and yields bounded UTF-8; a write that accepts its names reads back as
 // stored, adds exactly the lines it should, leaves every other key alone and is idempotent.
 
-#include "IniFile.h"
-#include "TextCodec.h"
+#include "core/IniFile.h"
+#include "core/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,9 +5,9 @@
 //
 // Each size runs in a child process of its own, so that peak memory is that size's alone.
 
-#include "Platform.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/Platform.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

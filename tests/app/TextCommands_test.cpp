@@ -1,9 +1,9 @@
 // The commands on the text: number, new, open, save, copy, paste, the editor's clipboard keys and
 // the status line, with their failures.
 
-#include "WindowTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
 
-#include "AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <QDir>
 #include <QFileDialog>

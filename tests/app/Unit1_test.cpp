@@ -1,6 +1,6 @@
 // The main window: start-up state, stored settings, closing, shortcuts and the editor's keys.
 
-#include "WindowTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QToolBar>
 
-#include "Platform.h"
+#include "app/Platform.h"
 
 using namespace torvane;
 using namespace torvane::testing;

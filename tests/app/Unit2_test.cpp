@@ -1,6 +1,6 @@
-#include "Platform.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/Platform.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
 
 #include <QApplication>
 #include <QLabel>

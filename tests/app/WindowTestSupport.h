@@ -3,10 +3,10 @@
 // Shared fixtures of the window tests: a main window over a settings file in a temporary folder,
 // a clipboard that lives in memory, and a recorder of the error boxes that would have been shown.
 
-#include "Platform.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "UserError.h"
+#include "app/Platform.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "core/UserError.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "AtomicFile.h"
-#include "FileTestSupport.h"
+#include "core/AtomicFile.h"
+#include "tests/core/FileTestSupport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "FileTestSupport.h"
-#include "IniFile.h"
-#include "TextCodec.h"
-#include "UserError.h"
+#include "tests/core/FileTestSupport.h"
+#include "core/IniFile.h"
+#include "core/TextCodec.h"
+#include "core/UserError.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Numbering.h"
+#include "core/Numbering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FileTestSupport.h"
-#include "Settings.h"
-#include "UserError.h"
+#include "tests/core/FileTestSupport.h"
+#include "core/Settings.h"
+#include "core/UserError.h"
 
 #include <gtest/gtest.h>
 #include <string>

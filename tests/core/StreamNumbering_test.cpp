@@ -1,5 +1,5 @@
-#include "StreamNumbering.h"
-#include "TextCodec.h"
+#include "core/StreamNumbering.h"
+#include "core/TextCodec.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
