@@ -2,12 +2,11 @@
 // window, then the event loop until the main window closes.
 
 #include "app/Platform.h"
-#include "core/Settings.h"
+#include "app/SettingsLocation.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -71,9 +70,11 @@ int main(int argc, char* argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    const QString settingsFileName = QString::fromStdString(
-        SettingsFilePath(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+    // Chosen once: the window reads this file now and writes the same file when it closes.
+    const QString settingsFileName = SettingsFileForThisRun();
     TForm1 form1(settingsFileName);
+    SettingsFolderOnClose settingsFolder(settingsFileName);
+    form1.installEventFilter(&settingsFolder);
     Form1 = &form1;
     TForm2 form2;
     Form2 = &form2;

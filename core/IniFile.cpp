@@ -338,19 +338,6 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, std::
     WriteString(section, key, std::to_string(value));
 }
 
-std::string SettingsFilePath(std::string_view executableDir)
-{
-    // A folder written with backslashes only (a native Windows name) is continued in its style.
-    const char separator = executableDir.find('\\') != std::string_view::npos &&
-                                   executableDir.find('/') == std::string_view::npos
-                               ? '\\'
-                               : '/';
-    std::string path(executableDir);
-    if (!path.empty() && path.back() != separator)
-        path += separator;
-    return path + "Torvane.ini";
-}
-
 std::optional<std::int32_t> ParseInteger(std::string_view text)
 {
     std::size_t i = 0;

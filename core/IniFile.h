@@ -75,11 +75,6 @@ private:
 // Characters a read returns at most (the private-profile functions read into 2048 characters).
 inline constexpr std::size_t MaxTextValueLength = 2047;
 
-// The settings file beside the executable: executableDir (the folder's full name, with or without
-// a final separator) followed by "Torvane.ini". The separator added is "\\" when the folder is
-// written with backslashes only, "/" otherwise.
-std::string SettingsFilePath(std::string_view executableDir);
-
 // The integer conversion of the settings file (a signed 32-bit result):
 // - blanks (code 32) at the start are skipped, no other character;
 // - "-" or "+" may follow, and then only decimal digits, within -2^31 ... 2^31-1;

@@ -488,15 +488,5 @@ TEST(IniFileCorpus, EveryFileReadsAndTakesAWrite)
     EXPECT_GT(files, 0) << "no files in " << corpus;
 }
 
-TEST(SettingsFilePath, BesideTheExecutable)
-{
-    EXPECT_EQ(SettingsFilePath("/opt/torvane"), "/opt/torvane/Torvane.ini");
-    EXPECT_EQ(SettingsFilePath("/opt/torvane/"), "/opt/torvane/Torvane.ini");
-    EXPECT_EQ(SettingsFilePath("/"), "/Torvane.ini");
-    EXPECT_EQ(SettingsFilePath("C:\\Program Files\\Torvane"),
-              "C:\\Program Files\\Torvane\\Torvane.ini");
-    EXPECT_EQ(SettingsFilePath("C:\\"), "C:\\Torvane.ini");
-}
-
 } // namespace
 } // namespace torvane

@@ -29,7 +29,7 @@ Settings Defaults()
 TEST(Settings, FirstRunGivesTheDefaults)
 {
     TempDir dir;
-    IniFile file(SettingsFilePath(dir.path()));
+    IniFile file(dir.file("Torvane.ini"));
     EXPECT_EQ(LoadSettings(file), Defaults());
     EXPECT_EQ(Settings(), Defaults());
 }
@@ -37,7 +37,7 @@ TEST(Settings, FirstRunGivesTheDefaults)
 TEST(Settings, AFileWrittenFromScratch)
 {
     TempDir dir;
-    IniFile file(SettingsFilePath(dir.path()));
+    IniFile file(dir.file("Torvane.ini"));
     SaveSettings(file, Settings());
     EXPECT_EQ(ReadBytes(dir.file("Torvane.ini")), "[Option]\r\n"
                                                   "Left=200\r\n"
@@ -117,7 +117,7 @@ TEST(Settings, AReadOnlySettingsFileIsReportedAndUnchanged)
 {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-    const std::string path = SettingsFilePath(dir.path());
+    const std::string path = dir.file("Torvane.ini");
     const std::string original = "[Option]\r\nWidth=500\r\n";
     WriteBytes(path, original);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
