@@ -155,6 +155,7 @@ std::string HelpText()
            "Number the lines of FILE, or of standard input when FILE is absent or -.\n"
            "Every line of the result ends with a line break.\n"
            "\n"
+           "Options:\n"
            "  --before TEXT        write TEXT before each number (default: nothing)\n"
            "  --after TEXT         write TEXT after each number (default: \". \")\n"
            "  --empty MODE         what happens to empty lines: number (default), skip\n"

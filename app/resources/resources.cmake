@@ -3,14 +3,19 @@
 # - the toolbar images and the application icon, compiled into torvane_app under ":/icons/", so
 #   that the executable and every test linking torvane_app find them;
 # - on Windows, the icon, the manifest and the version record of Torvane.exe;
-# - on Linux, a desktop entry and the icon in the hicolor theme, installed with the program;
-# - tests that compile the Windows resource script and validate the desktop entry, each
-#   registered only where its tool is found.
+# - on Linux, the desktop entry, the AppStream metadata, the icon at every size in the hicolor
+#   theme and the window's manual page, installed with the program;
+# - tests that compile the Windows resource script and validate the desktop entry and the
+#   metadata, each registered only where its tool is found.
 # The images are made by tools/icons/make_icons.cpp and committed; they are not rebuilt here.
 
 set(TORVANE_RESOURCES_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(TORVANE_TOOLBAR_IMAGES new open save copy paste number help close)
 set(TORVANE_ICON_SIZES 16 32 48 64 128 256)
+# The desktop entry and the metadata are named by this id, as the desktop's menus expect.
+set(TORVANE_APP_ID org.example.torvane.Torvane)
+set(TORVANE_DESKTOP_ENTRY "${TORVANE_RESOURCES_DIR}/linux/${TORVANE_APP_ID}.desktop")
+set(TORVANE_METAINFO "${TORVANE_RESOURCES_DIR}/linux/${TORVANE_APP_ID}.metainfo.xml")
 
 set(_torvane_image_files)
 foreach(_name IN LISTS TORVANE_TOOLBAR_IMAGES)
@@ -56,8 +61,21 @@ endif()
 
 if(UNIX AND NOT APPLE)
     include(GNUInstallDirs)
-    install(FILES "${TORVANE_RESOURCES_DIR}/linux/torvane.desktop"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+    install(FILES "${TORVANE_DESKTOP_ENTRY}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+    find_program(TORVANE_GZIP gzip)
+    if(TORVANE_GZIP)
+        set(_torvane_man "${CMAKE_CURRENT_BINARY_DIR}/Torvane.1")
+        add_custom_command(
+            OUTPUT "${_torvane_man}.gz"
+            COMMAND "${CMAKE_COMMAND}" -E copy "${TORVANE_RESOURCES_DIR}/linux/Torvane.1"
+                "${_torvane_man}"
+            COMMAND "${TORVANE_GZIP}" -9nf "${_torvane_man}"
+            DEPENDS "${TORVANE_RESOURCES_DIR}/linux/Torvane.1"
+            VERBATIM)
+        add_custom_target(Torvane-man ALL DEPENDS "${_torvane_man}.gz")
+        install(FILES "${_torvane_man}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    endif()
+    install(FILES "${TORVANE_METAINFO}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
     foreach(_size IN LISTS TORVANE_ICON_SIZES)
         install(FILES "${TORVANE_RESOURCES_DIR}/icons/torvane-${_size}.png"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps"
@@ -100,10 +118,18 @@ if(TORVANE_BUILD_TESTS)
         DOC "desktop-file-validate from desktop-file-utils")
     if(TORVANE_DESKTOP_FILE_VALIDATE)
         add_test(NAME resources_desktop_entry
-            COMMAND "${TORVANE_DESKTOP_FILE_VALIDATE}"
-                "${TORVANE_RESOURCES_DIR}/linux/torvane.desktop")
+            COMMAND "${TORVANE_DESKTOP_FILE_VALIDATE}" "${TORVANE_DESKTOP_ENTRY}")
         # Hints and warnings count as failures too, not only errors.
         set_tests_properties(resources_desktop_entry PROPERTIES
             FAIL_REGULAR_EXPRESSION "error|warning|hint")
+    endif()
+
+    find_program(TORVANE_APPSTREAMCLI appstreamcli DOC "appstreamcli from appstream")
+    if(TORVANE_APPSTREAMCLI)
+        # Offline: the check of the home page's address over the network is left out.
+        add_test(NAME resources_metainfo
+            COMMAND "${TORVANE_APPSTREAMCLI}" validate --no-net --explain "${TORVANE_METAINFO}")
+        set_tests_properties(resources_metainfo PROPERTIES
+            FAIL_REGULAR_EXPRESSION "(^|\n)[EW]: ")
     endif()
 endif()
