@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Installs Torvane into a fresh prefix, makes the prefix read-only and runs the installed window
+# as an ordinary user in a virtual X display: the settings go to that user's configuration folder,
+# the window closes with Alt+F4, and the next start brings the changed option back.
+# Usage: install_e2e.sh PATH-TO-cmake BUILD-FOLDER
+set -euo pipefail
+
+cmake=$1
+build=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    chmod -R u+w "$work" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+
+# The user runs the program; when the test itself is not root it is that user already.
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    user_name=nobody
+else
+    as_user=()
+    user_name=$(id -un)
+fi
+
+step "install into a fresh prefix and make it read-only"
+prefix="$work/prefix"
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" \
+    || fail "cmake --install: $(cat "$work/install.log")"
+for file in bin/Torvane bin/torvane-number share/man/man1/torvane-number.1.gz \
+    share/applications/org.example.torvane.Torvane.desktop \
+    share/metainfo/org.example.torvane.Torvane.metainfo.xml; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+for size in 16 32 48 64 128 256; do
+    [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/torvane.png" ] \
+        || fail "no icon of ${size}x${size}"
+done
+leftovers=$(find "$prefix/bin" -type f ! -name Torvane ! -name torvane-number)
+[ -z "$leftovers" ] || fail "installed besides the programs: $leftovers"
+if command -v appstreamcli > /dev/null; then
+    appstreamcli validate-tree --no-net "$prefix" > "$work/appstream.log" 2>&1 \
+        || fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
+fi
+chmod 755 "$work"
+chmod -R a+rX,a-w "$prefix"
+
+# A home of the user's own whose configuration folder does not exist yet.
+home="$work/home"
+mkdir -m 700 "$home"
+[ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$home"
+config="$home/config"
+
+# A display of our own: Xvfb picks a free number and tells it through a file descriptor.
+exec 5> "$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox > "$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+start_program() {
+    env -i DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$config" PATH=/usr/bin:/bin \
+        LC_ALL=C.UTF-8 "${as_user[@]}" "$prefix/bin/Torvane" > "$work/torvane.log" 2>&1 &
+    program_pid=$!
+    pids+=($program_pid)
+    main_window=$(timeout 20 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
+        || fail "the main window did not appear: $(cat "$work/torvane.log")"
+    xdotool windowactivate --sync "$main_window"
+    sleep 0.5
+    [ "$(ps -o user= -p "$program_pid")" = "$user_name" ] \
+        || fail "the program runs as $(ps -o user= -p "$program_pid"), not $user_name"
+}
+
+wait_gone() {
+    for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || return 0; sleep 0.1; done
+    return 1
+}
+
+clipboard() { timeout 5 xclip -selection clipboard -o 2> /dev/null || true; printf .; }
+set_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; }
+key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
+
+# Numbers a two-line text and reads it back: the suffix in use shows after each number.
+numbered_on_clipboard() {
+    set_clipboard $'a\nb'
+    key F6
+    key F9
+    key F5
+    clipboard
+}
+
+ini="$config/Torvane/Torvane.ini"
+
+step "the installed window starts as $user_name and takes a new suffix"
+start_program
+[ "$(numbered_on_clipboard)" = $'1. a\n2. b\n.' ] || fail "first start: '$(clipboard)'"
+# The suffix field: its designed place in the window, 72,44 inside the box at 136,232.
+xdotool mousemove --window "$main_window" 230 286 click --clearmodifiers 1
+sleep 0.4
+key ctrl+a
+xdotool type --delay 20 ') '
+sleep 0.4
+[ "$(numbered_on_clipboard)" = $'1) a\n2) b\n.' ] || fail "the suffix was not typed in: '$(clipboard)'"
+
+step "Alt+F4 closes it and the settings land in the user's configuration folder"
+xdotool windowactivate --sync "$main_window"
+key alt+F4
+wait_gone "$program_pid" || fail "Alt+F4 did not close the installed program"
+[ -f "$ini" ] || fail "no $ini; the configuration folder holds: $(ls -lR "$config" 2>&1)"
+tr -d '\r' < "$ini" | grep -qx 'After=) ' || fail "the suffix is not in Torvane.ini: $(cat "$ini")"
+[ "$(stat -c %a "$config/Torvane")" = 700 ] || fail "folder mode $(stat -c %a "$config/Torvane")"
+[ ! -e "$prefix/bin/Torvane.ini" ] || fail "a Torvane.ini appeared in the read-only prefix"
+
+step "the next start brings the suffix back, and closing unchanged keeps the file"
+cp "$ini" "$work/ini.before"
+start_program
+[ "$(numbered_on_clipboard)" = $'1) a\n2) b\n.' ] || fail "second start: '$(clipboard)'"
+xdotool windowactivate --sync "$main_window"
+key alt+F4
+wait_gone "$program_pid" || fail "Alt+F4 did not close the program the second time"
+cmp "$work/ini.before" "$ini" || fail "Torvane.ini changed: $(cat "$work/ini.before") -> $(cat "$ini")"
+
+echo "install end-to-end: all steps passed"
