@@ -109,7 +109,7 @@ QString LineCount(const QString& stats)
     return total.hasMatch() ? QStringLiteral("Всего строк: ") + total.captured(1) : stats;
 }
 
-QString Visible(QString text)
+QString Visible(const QString& text)
 {
     // Names the characters in a failure message that a terminal would not show.
     QString shown;
@@ -235,6 +235,8 @@ private slots:
             << "a" + kLine + "b" + crlf + kLine + crlf + "c" + kLine << "utf-8";
         QTest::newRow("byte-order mark mid-text")
             << "a" + kByteOrderMark + "b" + crlf + kByteOrderMark + crlf << "utf-8";
+        QTest::newRow("object replacement and no-break space")
+            << "a" + QString(QChar(0xFFFC)) + "b" + QChar(0x00A0) + crlf << "utf-8";
         QTest::newRow("byte-order mark behind the file's own")
             << kByteOrderMark + "a" + kParagraph + crlf << "utf-8 bom";
         QTest::newRow("utf-16") << "a" + kParagraph + "b" + crlf + kFrameStart + kFrameEnd + crlf
