@@ -1,5 +1,7 @@
 #include "app/Platform.h"
 
+#include "app/ReservedCharacters.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -233,9 +235,11 @@ qsizetype EditorLineCount(const QPlainTextEdit& editor)
 std::string EditorText(const QPlainTextEdit& editor)
 {
     // toRawText, unlike toPlainText, keeps no-break spaces as they are; blocks are separated
-    // by paragraph separators, which become LF.
+    // by paragraph separators, which become LF before the stand-ins turn back into the characters
+    // they stand for.
     QString text = editor.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text = FromDocumentText(std::move(text));
     return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                            static_cast<std::size_t>(text.size())));
 }

@@ -98,8 +98,8 @@ private:
 // The editor seen as a list of lines. A final line break opens no counted line; an empty editor
 // has 0 lines. Counting costs the same on a million-line text as on a short one.
 qsizetype EditorLineCount(const QPlainTextEdit& editor);
-// The editor's whole text in UTF-8 with LF breaks, every character as typed (no-break spaces
-// stay no-break spaces).
+// The editor's whole text in UTF-8 with LF breaks, every character as the user's text holds it
+// (no-break spaces stay no-break spaces, stand-ins become the characters they stand for).
 std::string EditorText(const QPlainTextEdit& editor);
 TextLines EditorLines(const QPlainTextEdit& editor);
 // Replaces the whole content: each line followed by a line break.

@@ -3,7 +3,9 @@
 #include "core/AtomicFile.h"
 #include "core/Numbering.h"
 #include "app/Platform.h"
+#include "app/ReservedCharacters.h"
 #include "core/Settings.h"
+#include "app/TextEditor.h"
 #include "app/Unit2.h"
 #include "core/UserError.h"
 
@@ -166,7 +168,7 @@ void TForm1::createControls()
     RGr_Empty->setGeometry(8, 232, 130, 72);
     RGr_Empty->setItemIndex(0);
 
-    REdit = new QPlainTextEdit(this);
+    REdit = new TextEditor(this);
     REdit->setGeometry(8, 26, 386, 200);
     SetBackground(REdit, kLightGrey);
     REdit->setFont(DesignFont("Courier New", 13));
@@ -359,7 +361,7 @@ void TForm1::TBut_NumClick()
     WorkLines = TextLines();
     QString numbered = ToQString(joined);
     joined = std::string();
-    REdit->setPlainText(numbered);
+    REdit->setPlainText(ToDocumentText(std::move(numbered)));
     numbered = QString();
     Lab_Count->setText(ToQString(NumberingResultText(result)));
 }
@@ -386,7 +388,7 @@ void TForm1::TBut_OpenClick()
     text = NormalizeLineBreaks(text);
     QString shown = ToQString(text);
     text = std::string();
-    REdit->setPlainText(shown);
+    REdit->setPlainText(ToDocumentText(std::move(shown)));
     textEncoding_ = encoding;
     showLineCount();
 }
@@ -414,9 +416,7 @@ void TForm1::TBut_SaveClick()
 void TForm1::TBut_CopyClick()
 {
     REdit->selectAll();
-    QString selection = REdit->textCursor().selectedText();
-    selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    SystemClipboard().setText(selection);
+    SystemClipboard().setText(EditorSelectedText(*REdit));
     MakeClipboardPlainText();
     showLineCount();
 }
@@ -427,7 +427,7 @@ void TForm1::TBut_PasteClick()
     const QString text = MakeClipboardPlainText();
     // The whole text is replaced: it no longer came from a file.
     textEncoding_ = TextEncoding::Utf8;
-    REdit->insertPlainText(text);
+    REdit->insertPlainText(ToDocumentText(text));
 }
 
 void TForm1::TBut_HelpClick()
@@ -456,16 +456,14 @@ bool TForm1::REditKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     if ((key == Qt::Key_C || key == Qt::Key_Insert) && modifiers == Qt::ControlModifier) {
-        QString selection = REdit->textCursor().selectedText();
-        selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        SystemClipboard().setText(selection);
+        SystemClipboard().setText(EditorSelectedText(*REdit));
         MakeClipboardPlainText();
         return true;
     }
     if ((key == Qt::Key_V && modifiers == Qt::ControlModifier) ||
         (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier)) {
         const QString text = MakeClipboardPlainText();
-        REdit->insertPlainText(text);
+        REdit->insertPlainText(ToDocumentText(text));
         return true;
     }
     return false;
