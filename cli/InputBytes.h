@@ -9,11 +9,12 @@
 
 namespace torvane {
 
-// The whole content of the input. A regular file is mapped into memory from its current offset,
-// so that nothing is copied (on Linux its pages are mapped in on a second thread while the caller
-// starts reading them); anything else (a pipe, a terminal) is read into one buffer. The bytes stay
-// valid while the object lives, also when the file is replaced by a rename meanwhile. On Windows
-// the file is opened so that others may read it but not change it while it is read.
+// The whole content of the input. On POSIX systems a regular file is mapped into memory from its
+// current offset, so that nothing is copied, and its pages are mapped in on a second thread while
+// the caller starts reading them; anything else (a pipe, a terminal), and every input on Windows,
+// is read into one buffer. The bytes stay valid while the object lives, also when the file is
+// replaced by a rename meanwhile. On Windows others may read the file while it is read here, but
+// not change it.
 class InputBytes
 {
 public:
@@ -35,8 +36,9 @@ public:
     static bool truncatedWhileRead();
 
 private:
-    Status map(os::NativeFile file, std::size_t offset, std::size_t size);
-    Status read(os::NativeFile file);
+    Status map(os::NativeFile file, std::size_t offset, std::size_t size); // POSIX systems
+    // expected: the size the input announces, 0 when it announces none.
+    Status read(os::NativeFile file, std::size_t expected = 0);
 
     const char* data_ = nullptr;
     std::size_t size_ = 0;

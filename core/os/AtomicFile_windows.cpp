@@ -8,6 +8,9 @@
 namespace torvane {
 namespace {
 
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // The temporary file lies in the target's own folder, so that putting it in place is a rename
 // on one volume and never a copy.
 HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
@@ -25,6 +28,21 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
     return INVALID_HANDLE_VALUE;
 }
 
+// The name made absolute once, so that a later change of the current folder cannot move the
+// file and every call below names the same one (wine's ReplaceFileW also needs it absolute).
+std::wstring FullPath(const std::wstring& path)
+{
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return path;
+    full.resize(length);
+    return full;
+}
+
 } // namespace
 
 struct AtomicFileWriter::State
@@ -32,6 +50,7 @@ struct AtomicFileWriter::State
     std::wstring target;
     std::wstring tempPath;
     HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES; // the old file's
     bool exists = false;
     bool inPlace = false;
     bool failed = false;
@@ -41,9 +60,10 @@ struct AtomicFileWriter::State
 AtomicFileWriter::AtomicFileWriter(std::string path) : state_(std::make_unique<State>())
 {
     State& s = *state_;
-    s.target = os::WidePath(path);
-    const DWORD attributes = ::GetFileAttributesW(s.target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    s.target = FullPath(os::WidePath(path));
+    s.attributes = ::GetFileAttributesW(s.target.c_str());
+    if (s.attributes != INVALID_FILE_ATTRIBUTES &&
+        (s.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
         openStatus_ = WriteStatus::CannotCreate;
         return;
     }
@@ -125,6 +145,10 @@ WriteStatus AtomicFileWriter::commit()
     bool placed = false;
     bool oldFileGone = false;
     if (s.exists) {
+        // ReplaceFileW carries the attributes over on Windows but not under wine: they are given
+        // to the new file beforehand, so that a hidden settings file stays hidden either way.
+        if (s.attributes != INVALID_FILE_ATTRIBUTES)
+            ::SetFileAttributesW(s.tempPath.c_str(), s.attributes & kKeptAttributes);
         placed =
             ::ReplaceFileW(s.target.c_str(), s.tempPath.c_str(), nullptr, 0, nullptr, nullptr) != 0;
         // Without a backup name, a replacement that could not be renamed in the end has already
