@@ -1,20 +1,17 @@
 // torvane-number: the numbering pass of Torvane for files and pipes.
 
-#include "core/AtomicFile.h"
 #include "cli/BackgroundSink.h"
 #include "cli/CommandLine.h"
 #include "cli/InputBytes.h"
+#include "core/AtomicFile.h"
 #include "core/StreamNumbering.h"
 #include "core/UserError.h"
+#include "core/os/File.h"
 
-#include <cerrno>
-#include <csignal>
 #include <functional>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace torvane {
@@ -22,37 +19,17 @@ namespace {
 
 constexpr std::string_view kProgram = "torvane-number: ";
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            // A stream another program left non-blocking: wait until it takes bytes again.
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd ready = {fd, POLLOUT, 0};
-                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                    continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Standard output is done with only when it has been closed without an error: a file system may
 // report a failed write no earlier than at the close.
 bool CloseStandardOutput()
 {
-    return ::close(STDOUT_FILENO) == 0;
+    return os::CloseFile(os::StandardOutput());
 }
 
 // Reports a failure on standard error and gives the exit status for it.
 int Fail(const std::string& message)
 {
-    WriteAll(STDERR_FILENO, std::string(kProgram) + WithFullStop(message) + "\n");
+    os::WriteAll(os::StandardError(), std::string(kProgram) + WithFullStop(message) + "\n");
     return 1;
 }
 
@@ -63,7 +40,7 @@ int FailedToSave()
 
 int ShowText(const std::string& text)
 {
-    if (!WriteAll(STDOUT_FILENO, text) || !CloseStandardOutput())
+    if (!os::WriteAll(os::StandardOutput(), text) || !CloseStandardOutput())
         return FailedToSave();
     return 0;
 }
@@ -90,7 +67,7 @@ int Run(const CommandLine& line)
     if (file)
         writeAll = [&file](std::string_view chunk) { return file->write(chunk); };
     else
-        writeAll = [](std::string_view chunk) { return WriteAll(STDOUT_FILENO, chunk); };
+        writeAll = [](std::string_view chunk) { return os::WriteAll(os::StandardOutput(), chunk); };
     BackgroundSink sink(std::move(writeAll));
     const StreamNumberingOutcome outcome =
         NumberFileToSink(input.bytes(), line.options, line.eol, sink);
@@ -115,7 +92,7 @@ int Run(const CommandLine& line)
     }
 
     if (line.stats)
-        WriteAll(STDERR_FILENO, NumberingResultText(outcome.result) + "\n");
+        os::WriteAll(os::StandardError(), NumberingResultText(outcome.result) + "\n");
     return 0;
 }
 
@@ -125,14 +102,15 @@ int Run(const CommandLine& line)
 int main(int argc, char** argv)
 {
     using namespace torvane;
-    // A closed pipe shows as a failed write (EPIPE) and is reported like any other.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A closed pipe shows as a failed write and is reported like any other.
+    os::ReportBrokenPipesAsErrors();
 
     CommandLine line;
     try {
         line = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const UsageError& error) {
-        WriteAll(STDERR_FILENO, std::string(kProgram) + error.what() + "\n" + UsageHint());
+        os::WriteAll(os::StandardError(),
+                     std::string(kProgram) + error.what() + "\n" + UsageHint());
         return 2;
     }
     switch (line.request) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,14 @@ enum class WriteStatus {
 // even though a rename in its folder would get past it. A directory in the target's place is
 // refused. A target that is neither a regular file nor a directory (a terminal, a pipe,
 // /dev/null) cannot be renamed over and is written in place.
+//
+// On Windows the new file takes the old one's place through ReplaceFileW, which keeps its
+// attributes and access rights; a file that is read-only, or that another program holds open
+// without letting others write it, is refused.
 class AtomicFileWriter
 {
 public:
-    // path is the file's name as the user gave it (UTF-8 on POSIX systems).
+    // path is the file's name as the user gave it, in UTF-8.
     explicit AtomicFileWriter(std::string path);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -40,22 +45,18 @@ public:
     WriteStatus commit();
 
 private:
+    struct State; // the system's side: open file, temporary name; one per platform
     void discard();
 
-    std::string path_;
-    std::string target_; // path_ with symbolic links resolved
-    std::string tempPath_;
-    int fd_ = -1;
-    bool inPlace_ = false;
-    bool failed_ = false;
-    bool done_ = false;
+    std::unique_ptr<State> state_;
     WriteStatus openStatus_ = WriteStatus::Ok;
 };
 
 // The whole new content in one call.
 WriteStatus ReplaceFileContents(const std::string& path, std::string_view bytes);
 
-// Reads a whole file. Returns false when it cannot be opened or read.
+// Reads a whole file. Returns false when it cannot be opened or read. On Windows other programs
+// may read the file meanwhile but not write it.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 } // namespace torvane

@@ -3,10 +3,9 @@
 #include "core/AtomicFile.h"
 #include "core/TextCodec.h"
 #include "core/UserError.h"
+#include "core/os/File.h"
 
-#include <cerrno>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace torvane {
 namespace {
@@ -172,12 +171,6 @@ std::size_t Utf8PrefixBytes(std::string_view utf8, std::size_t n)
     return utf8.size();
 }
 
-bool FileIsMissing(const std::string& fileName)
-{
-    struct stat st;
-    return ::stat(fileName.c_str(), &st) != 0 && errno == ENOENT;
-}
-
 } // namespace
 
 namespace ini {
@@ -324,7 +317,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     std::string content;
     // A file that exists but cannot be read must not be replaced by one holding only this key.
     if (!ReadWholeFile(fileName_, content)) {
-        if (!FileIsMissing(fileName_))
+        if (!os::FileIsMissing(fileName_))
             throw UserError("Unable to write to " + fileName_);
         content.clear();
     }

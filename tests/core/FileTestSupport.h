@@ -3,26 +3,43 @@
 // Helpers for tests that stage files, refused writes and full disks.
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <grp.h>
 #include <iterator>
-#include <sched.h>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <grp.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace torvane::testing {
+
+// Names are UTF-8 throughout, as the program keeps them; these convert for the standard library,
+// whose narrow names on Windows are in the ANSI code page.
+inline std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string Utf8Of(const std::filesystem::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
 
 // A fresh folder that is removed with everything in it (links are removed, not followed).
 class TempDir
@@ -30,24 +47,38 @@ class TempDir
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvane-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate =
+                std::filesystem::temp_directory_path() / ("torvane-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate))
+                path_ = Utf8Of(candidate);
+        }
+        if (path_.empty())
+            throw std::runtime_error("cannot make a temporary folder");
     }
     ~TempDir()
     {
+#ifndef _WIN32
         if (mounted_)
             ::umount2(path_.c_str(), MNT_DETACH);
+#endif
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(PathOf(path_), ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const
+    {
+        return path_;
+    }
+    std::string file(const std::string& name) const
+    {
+        return path_ + "/" + name;
+    }
 
+#ifndef _WIN32
     // Mounts a tmpfs of the given size on the folder, in a mount namespace of this process's own so
     // that nothing outlives the test. Returns false with the reason where the system forbids it.
     bool mountSmallTmpfs(const char* size, std::string& whyNot)
@@ -71,6 +102,7 @@ public:
         mounted_ = true;
         return true;
     }
+#endif
 
 private:
     std::string path_;
@@ -79,7 +111,7 @@ private:
 
 inline std::string ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -87,7 +119,7 @@ inline std::string ReadBytes(const std::string& path)
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);
@@ -97,11 +129,14 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 inline std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(dir)))
+        names.push_back(Utf8Of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifndef _WIN32
+// Permissions, owners and resource limits of POSIX systems.
 
 inline mode_t ModeOf(const std::string& path)
 {
@@ -162,5 +197,7 @@ inline int RunWithFileSizeLimit(rlim_t maxBytes, const std::function<int()>& ste
         },
         step);
 }
+
+#endif
 
 } // namespace torvane::testing

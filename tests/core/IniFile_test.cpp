@@ -17,7 +17,6 @@ namespace torvane {
 namespace {
 
 using testing::Entries;
-using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -353,7 +352,7 @@ TEST_F(IniFileTest, NamesAreTrimmedOrRefused)
 
 TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
 {
-    ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(testing::PathOf(dir.file("folder.ini"))));
     const struct
     {
         const char* name;
@@ -369,6 +368,9 @@ TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
         ExpectRefusedWrite(dir, c.fileName, [&] { file.WriteInteger("Option", "Left", 1); });
     }
 }
+
+#ifndef _WIN32
+// Permissions, mounts and symbolic links as POSIX systems have them.
 
 TEST_F(IniFileTest, RefusesFilesTheUserMayNotWriteOrRead)
 {
@@ -414,8 +416,8 @@ TEST_F(IniFileTest, ALinkStaysALinkAndPermissionsStay)
     ASSERT_EQ(::symlink("real/settings.ini", path.c_str()), 0);
 
     ini.WriteInteger("Option", "Left", 2);
-    EXPECT_TRUE(S_ISLNK(ModeOf(path)));
-    EXPECT_EQ(ModeOf(target) & 07777, 0600u);
+    EXPECT_TRUE(S_ISLNK(testing::ModeOf(path)));
+    EXPECT_EQ(testing::ModeOf(target) & 07777, 0600u);
     EXPECT_EQ(ReadBytes(target), "[Option]\r\nLeft=2\r\n");
     EXPECT_EQ(Entries(dir.file("real")), std::vector<std::string>{"settings.ini"});
 
@@ -424,9 +426,11 @@ TEST_F(IniFileTest, ALinkStaysALinkAndPermissionsStay)
     IniFile dangling(dir.file("dangling.ini"));
     EXPECT_EQ(dangling.ReadInteger("Option", "Left", 7), 7);
     dangling.WriteInteger("Option", "Left", 3);
-    EXPECT_TRUE(S_ISLNK(ModeOf(dir.file("dangling.ini"))));
+    EXPECT_TRUE(S_ISLNK(testing::ModeOf(dir.file("dangling.ini"))));
     EXPECT_EQ(ReadBytes(dir.file("real/new.ini")), "[Option]\r\nLeft=3\r\n");
 }
+
+#endif
 
 TEST_F(IniFileTest, AnyContentReadsWithoutHarm)
 {

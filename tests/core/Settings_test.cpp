@@ -83,6 +83,9 @@ TEST(Settings, StoredValuesThatDoNotConvertGiveTheirDefaults)
     EXPECT_EQ(LoadSettings(IniFile(path)), expected);
 }
 
+#ifndef _WIN32
+// A refused write staged with a file size limit and with permissions, as POSIX systems have them.
+
 TEST(Settings, ARefusedWriteStopsTheSave)
 {
     TempDir dir;
@@ -133,6 +136,8 @@ TEST(Settings, AReadOnlySettingsFileIsReportedAndUnchanged)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(path), original);
 }
+
+#endif
 
 } // namespace
 } // namespace torvane

@@ -1,0 +1,38 @@
+#pragma once
+
+// The operating system's file services that the rest of the program shares: one POSIX and one
+// Windows implementation, chosen by the build.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torvane::os {
+
+// A file the system has opened: a descriptor on POSIX systems, a HANDLE on Windows.
+using NativeFile = std::intptr_t;
+
+NativeFile StandardInput();
+NativeFile StandardOutput();
+NativeFile StandardError();
+
+// Writes every byte, going on after interrupted or partial writes and waiting while a stream
+// another program left non-blocking is full. False when the system refuses a write.
+bool WriteAll(NativeFile file, std::string_view bytes);
+
+// Reads at most size bytes into buffer, going on after an interruption. Returns the count read,
+// 0 at the end of the input (a closed pipe included), -1 when the system reports an error.
+std::ptrdiff_t ReadSome(NativeFile file, char* buffer, std::size_t size);
+
+// Closes a file. False when the system reports an error, which for written data may be the first
+// sign that it did not reach the disk.
+bool CloseFile(NativeFile file);
+
+// Makes a write to a pipe nobody reads fail as an error instead of ending the process.
+void ReportBrokenPipesAsErrors();
+
+// True only when nothing exists under the name; false also when it cannot be told (no access).
+bool FileIsMissing(const std::string& path);
+
+} // namespace torvane::os
