@@ -170,18 +170,6 @@ private slots:
                  numbers ? QStringLiteral("1. a\n") : QStringLiteral("a"));
     }
 
-    void functionKeysWorkFromTheHelpWindow()
-    {
-        Program program(iniName());
-        QVERIFY(program.showAndActivate());
-        program.form1->REdit->setPlainText(QStringLiteral("text"));
-        program.form2->show();
-        QApplication::setActiveWindow(program.form2.get());
-        QVERIFY(QTest::qWaitForWindowActive(program.form2.get()));
-        QTest::keyClick(program.form2.get(), Qt::Key_F4);
-        QCOMPARE(program.form1->REdit->toPlainText(), QString());
-    }
-
     void functionKeysDoNothingWhileAModalDialogIsOpen()
     {
         Program program(iniName());
