@@ -107,11 +107,10 @@ private:
     void createCommands();
     void placeAnchoredControls();
     void showLineCount();
-    void applyStoredBounds();
 
     TForm2* helpWindow_ = nullptr;
     TextEncoding textEncoding_ = TextEncoding::Utf8;
-    bool positionKept_ = false;
+    bool positionKept_ = false; // the stored position was applied; the first showing keeps it
     bool firstShowDone_ = false;
     QString openFileName_;
     QString openFilter_;
