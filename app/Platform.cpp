@@ -249,16 +249,6 @@ TextLines EditorLines(const QPlainTextEdit& editor)
     return SplitLines(EditorText(editor));
 }
 
-void SetEditorText(QPlainTextEdit& editor, std::string_view utf8)
-{
-    editor.setPlainText(ToQString(utf8));
-}
-
-void SetEditorLines(QPlainTextEdit& editor, const TextLines& lines)
-{
-    SetEditorText(editor, JoinLines(lines, "\n"));
-}
-
 QString ToQString(std::string_view utf8)
 {
     QString text(static_cast<qsizetype>(utf8.size()), Qt::Uninitialized);

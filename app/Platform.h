@@ -102,10 +102,6 @@ qsizetype EditorLineCount(const QPlainTextEdit& editor);
 // (no-break spaces stay no-break spaces, stand-ins become the characters they stand for).
 std::string EditorText(const QPlainTextEdit& editor);
 TextLines EditorLines(const QPlainTextEdit& editor);
-// Replaces the whole content: each line followed by a line break.
-void SetEditorLines(QPlainTextEdit& editor, const TextLines& lines);
-// Replaces the whole content with UTF-8 text whose breaks are LF.
-void SetEditorText(QPlainTextEdit& editor, std::string_view utf8);
 
 QString ToQString(std::string_view utf8);
 std::string ToUtf8(const QString& text);

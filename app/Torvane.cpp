@@ -75,13 +75,9 @@ int main(int argc, char* argv[])
     TForm1 form1(settingsFileName);
     SettingsFolderOnClose settingsFolder(settingsFileName);
     form1.installEventFilter(&settingsFolder);
-    Form1 = &form1;
     TForm2 form2;
-    Form2 = &form2;
+    form1.setHelpWindow(&form2);
 
     ShowAsRequested(form1);
-    const int result = QApplication::exec();
-    Form2 = nullptr;
-    Form1 = nullptr;
-    return result;
+    return QApplication::exec();
 }

@@ -1,12 +1,12 @@
 #include "app/Unit1.h"
 
-#include "core/AtomicFile.h"
-#include "core/Numbering.h"
 #include "app/Platform.h"
 #include "app/ReservedCharacters.h"
-#include "core/Settings.h"
 #include "app/TextEditor.h"
 #include "app/Unit2.h"
+#include "core/AtomicFile.h"
+#include "core/Numbering.h"
+#include "core/Settings.h"
 #include "core/UserError.h"
 
 #include <QAction>
@@ -27,12 +27,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace torvane {
-
-TForm1* Form1 = nullptr;
-
 namespace {
 
 // Stored widths and heights are those of the whole window, frame included, as the window was
@@ -43,6 +44,28 @@ constexpr int kDesignFrameWidth = 8;
 constexpr int kDesignFrameHeight = 27;
 constexpr int kMinimumWidth = 410;
 constexpr int kDesignClientHeight = 329;
+// A restored window keeps at least its title bar and the toolbar in view: a stored height too
+// small for them would give a window that is never mapped, closable by no key.
+constexpr int kMinimumClientHeight = 26;
+
+// The designed places of the controls that move or grow with the window, at the designed client
+// size; placeAnchoredControls shifts them by how far the client area differs from it.
+constexpr QRect kEditorPlace(8, 26, 386, 200);
+constexpr QRect kEmptyLinesPlace(8, 232, 130, 72);
+constexpr QRect kCharactersPlace(136, 232, 130, 72);
+constexpr QRect kAlignmentPlace(264, 232, 130, 72);
+constexpr QRect kStatusPlace(8, 297, 386, 24);
+
+// The option groups' items in their designed order, each with the choice it stands for.
+const std::pair<const char*, EmptyLineMode> kEmptyLineItems[] = {
+    {"Нумеровать", EmptyLineMode::Number},
+    {"Пропускать", EmptyLineMode::Skip},
+    {"Удалять", EmptyLineMode::Delete},
+};
+const std::pair<const char*, NumberAlignment> kAlignmentItems[] = {
+    {"По левому краю", NumberAlignment::Left},
+    {"По правому краю", NumberAlignment::Right},
+};
 
 const QColor kLightGrey(224, 224, 224);
 
@@ -129,6 +152,42 @@ QString ShownFileName(const QString& fileName)
     return QDir::toNativeSeparators(fileName);
 }
 
+template <typename Choice, std::size_t N>
+QStringList ItemCaptions(const std::pair<const char*, Choice> (&items)[N])
+{
+    QStringList captions;
+    for (const auto& item : items)
+        captions.append(QString::fromUtf8(item.first));
+    return captions;
+}
+
+// The choice of the group's chosen item, or noItem when none is chosen.
+template <typename Choice, std::size_t N>
+Choice ChosenItem(const RadioGroup& group, const std::pair<const char*, Choice> (&items)[N],
+                  Choice noItem)
+{
+    const int index = group.itemIndex();
+    return index >= 0 && index < static_cast<int>(N) ? items[index].second : noItem;
+}
+
+// text: the selection as the user's own text (EditorSelectedText).
+void CopyToClipboard(const QString& text)
+{
+    SystemClipboard().setText(text);
+    MakeClipboardPlainText();
+}
+
+// Where a window's title bar is taken to be: a little inside the frame's top-left corner. None
+// when that point lies beyond the coordinates a screen can have.
+std::optional<QPoint> TitleBarPoint(std::int64_t left, std::int64_t top)
+{
+    const std::int64_t x = left + 60;
+    const std::int64_t y = top + 10;
+    if (x > std::numeric_limits<int>::max() || y > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return QPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
 } // namespace
 
 TForm1::TForm1(const QString& settingsFileName, QWidget* parent) : QWidget(parent)
@@ -143,33 +202,25 @@ TForm1::TForm1(const QString& settingsFileName, QWidget* parent) : QWidget(paren
     FormCreate();
 }
 
-TForm1::~TForm1()
-{
-    if (Form1 == this)
-        Form1 = nullptr;
-}
-
 void TForm1::createControls()
 {
     // Created in the designed order, which is also the stacking order: a later control lies over
     // an earlier one where they overlap.
     GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(8, 297, 386, 24);
+    GroupBox1->setGeometry(kStatusPlace);
     Lab_Count = new QLabel(QStringLiteral("Всего строк: 5000, из них пронумеровано: 4500"),
                            GroupBox1);
     Lab_Count->setGeometry(2, 8, 382, 14);
     Lab_Count->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     Lab_Count->setToolTip(QStringLiteral("Статистика"));
 
-    RGr_Empty = new RadioGroup(QStringLiteral(" Пустые строки "),
-                               {QStringLiteral("Нумеровать"), QStringLiteral("Пропускать"),
-                                QStringLiteral("Удалять")},
-                               this);
-    RGr_Empty->setGeometry(8, 232, 130, 72);
+    RGr_Empty =
+        new RadioGroup(QStringLiteral(" Пустые строки "), ItemCaptions(kEmptyLineItems), this);
+    RGr_Empty->setGeometry(kEmptyLinesPlace);
     RGr_Empty->setItemIndex(0);
 
     REdit = new TextEditor(this);
-    REdit->setGeometry(8, 26, 386, 200);
+    REdit->setGeometry(kEditorPlace);
     SetBackground(REdit, kLightGrey);
     REdit->setFont(DesignFont("Courier New", 13));
     REdit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -181,7 +232,7 @@ void TForm1::createControls()
             [this] { RunHandler([this] { REditChange(); }); });
 
     GBox_Simv = new QGroupBox(QStringLiteral(" Символы "), this);
-    GBox_Simv->setGeometry(136, 232, 130, 72);
+    GBox_Simv->setGeometry(kCharactersPlace);
     Lab_Befor = new QLabel(QStringLiteral("До номера"), GBox_Simv);
     Lab_Befor->setGeometry(8, 22, 56, 13);
     Lab_After = new QLabel(QStringLiteral("После ном."), GBox_Simv);
@@ -196,11 +247,9 @@ void TForm1::createControls()
     Edit_After->setText(QStringLiteral(". "));
     Edit_Befor->setGeometry(72, 20, 48, 20);
 
-    RGr_Align = new RadioGroup(QStringLiteral(" Выравнивание чисел "),
-                               {QStringLiteral("По левому краю"),
-                                QStringLiteral("По правому краю")},
-                               this);
-    RGr_Align->setGeometry(264, 232, 130, 72);
+    RGr_Align =
+        new RadioGroup(QStringLiteral(" Выравнивание чисел "), ItemCaptions(kAlignmentItems), this);
+    RGr_Align->setGeometry(kAlignmentPlace);
     RGr_Align->setItemIndex(1);
 
     ToolBar1 = new QToolBar(this);
@@ -273,16 +322,37 @@ void TForm1::createCommands()
 void TForm1::FormCreate()
 {
     const Settings settings = LoadSettings(*SettingsFile);
-    positionStored_ = !SettingsFile->ReadString(SettingsSection, "Left", "").empty() &&
-                      !SettingsFile->ReadString(SettingsSection, "Top", "").empty();
-    const int width = std::max(settings.width, kMinimumWidth);
-    resize(width - kDesignFrameWidth, std::max(settings.height - kDesignFrameHeight, 0));
-    move(settings.left, settings.top);
-    RGr_Empty->setItemIndex(settings.empty);
-    RGr_Align->setItemIndex(settings.align);
-    Edit_Befor->setText(ToQString(settings.befor));
-    Edit_After->setText(ToQString(settings.after));
-    WorkLines.clear();
+    // The stored position is kept when its title bar lies on a present screen; a first run, or
+    // a position left behind by a screen that is gone, is centred at the first showing instead.
+    const bool positionStored = !SettingsFile->ReadString(SettingsSection, "Left", "").empty() &&
+                                !SettingsFile->ReadString(SettingsSection, "Top", "").empty();
+    const std::optional<QPoint> titleBar =
+        positionStored ? TitleBarPoint(settings.left, settings.top) : std::nullopt;
+    QScreen* const screen = titleBar ? QGuiApplication::screenAt(*titleBar) : nullptr;
+    positionKept_ = screen != nullptr;
+
+    // Sizes are held in 64 bits so that no stored value, however far out, overflows. The window
+    // fits the available area of its screen, but is never below the minimum width nor so low
+    // that the title bar and the toolbar are out of view.
+    constexpr std::int64_t lowest = kDesignFrameHeight + kMinimumClientHeight;
+    std::int64_t width = std::max<std::int64_t>(settings.width, kMinimumWidth);
+    std::int64_t height = std::max<std::int64_t>(settings.height, lowest);
+    if (const QScreen* shownOn = screen ? screen : QGuiApplication::primaryScreen()) {
+        const QRect area = shownOn->availableGeometry();
+        width = std::min<std::int64_t>(width, std::max(area.width(), kMinimumWidth));
+        height = std::min<std::int64_t>(height, std::max<std::int64_t>(area.height(), lowest));
+    }
+    width = std::min<std::int64_t>(width, QWIDGETSIZE_MAX);
+    height = std::min<std::int64_t>(height, QWIDGETSIZE_MAX);
+    resize(static_cast<int>(width) - kDesignFrameWidth,
+           static_cast<int>(height) - kDesignFrameHeight);
+    if (positionKept_)
+        move(settings.left, settings.top);
+
+    RGr_Empty->setItemIndex(settings.emptyLineItem);
+    RGr_Align->setItemIndex(settings.alignmentItem);
+    Edit_Befor->setText(ToQString(settings.prefix));
+    Edit_After->setText(ToQString(settings.suffix));
     Lab_Count->setText(QString());
 }
 
@@ -293,13 +363,8 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     firstShowDone_ = true;
     REdit->setFocus();
-    // The stored position is kept when it lies on a present screen; a first run, or a position
-    // left behind by a screen that is gone, centres the window on the desktop instead.
-    const QRect frame(pos(), size() + QSize(kDesignFrameWidth, kDesignFrameHeight));
-    const QPoint titleBar = frame.topLeft() + QPoint(std::min(frame.width() / 2, 60), 10);
-    if (positionStored_ && QGuiApplication::screenAt(titleBar))
-        return;
-    CentreOnDesktop(*this, frame.size());
+    if (!positionKept_)
+        CentreOnDesktop(*this, size() + QSize(kDesignFrameWidth, kDesignFrameHeight));
 }
 
 void TForm1::FormClose()
@@ -310,10 +375,10 @@ void TForm1::FormClose()
     settings.top = pos().y();
     settings.width = client.width() + kDesignFrameWidth;
     settings.height = client.height() + kDesignFrameHeight;
-    settings.empty = RGr_Empty->itemIndex();
-    settings.align = RGr_Align->itemIndex();
-    settings.befor = ToUtf8(Edit_Befor->text());
-    settings.after = ToUtf8(Edit_After->text());
+    settings.emptyLineItem = RGr_Empty->itemIndex();
+    settings.alignmentItem = RGr_Align->itemIndex();
+    settings.prefix = ToUtf8(Edit_Befor->text());
+    settings.suffix = ToUtf8(Edit_After->text());
     SaveSettings(*SettingsFile, settings);
 }
 
@@ -335,12 +400,14 @@ void TForm1::placeAnchoredControls()
 {
     // The option boxes and the status box keep their distance to the bottom edge; the editor
     // keeps its distance to all four edges.
-    const int shift = height() - kDesignClientHeight;
-    RGr_Empty->move(8, 232 + shift);
-    GBox_Simv->move(136, 232 + shift);
-    RGr_Align->move(264, 232 + shift);
-    GroupBox1->move(8, 297 + shift);
-    REdit->resize(std::max(width() - 16, 0), std::max(200 + shift, 0));
+    const QPoint shift(0, height() - kDesignClientHeight);
+    RGr_Empty->move(kEmptyLinesPlace.topLeft() + shift);
+    GBox_Simv->move(kCharactersPlace.topLeft() + shift);
+    RGr_Align->move(kAlignmentPlace.topLeft() + shift);
+    GroupBox1->move(kStatusPlace.topLeft() + shift);
+    const int designWidth = kMinimumWidth - kDesignFrameWidth;
+    REdit->resize(std::max(width() - (designWidth - kEditorPlace.width()), 0),
+                  std::max(kEditorPlace.height() + shift.y(), 0));
 }
 
 void TForm1::showLineCount()
@@ -350,13 +417,14 @@ void TForm1::showLineCount()
 
 void TForm1::TBut_NumClick()
 {
-    WorkLines = EditorLines(*REdit);
+    TextLines WorkLines = EditorLines(*REdit);
+    // A group left without a chosen item deletes empty lines and pads the numbers on the right.
     const NumberingOptions options{ToUtf8(Edit_Befor->text()), ToUtf8(Edit_After->text()),
-                                   RGr_Empty->itemIndex(), RGr_Align->itemIndex()};
+                                   ChosenItem(*RGr_Empty, kEmptyLineItems, EmptyLineMode::Delete),
+                                   ChosenItem(*RGr_Align, kAlignmentItems, NumberAlignment::Right)};
     const NumberingResult result = NumberLines(WorkLines, options);
     // Each copy of a large text is let go as soon as the next one is made, so that the editor
-    // building its new document meets as little else in memory as possible. The working copy is
-    // read by nothing else.
+    // building its new document meets as little else in memory as possible.
     std::string joined = JoinLines(WorkLines, "\n");
     WorkLines = TextLines();
     QString numbered = ToQString(joined);
@@ -416,8 +484,7 @@ void TForm1::TBut_SaveClick()
 void TForm1::TBut_CopyClick()
 {
     REdit->selectAll();
-    SystemClipboard().setText(EditorSelectedText(*REdit));
-    MakeClipboardPlainText();
+    CopyToClipboard(EditorSelectedText(*REdit));
     showLineCount();
 }
 
@@ -432,13 +499,13 @@ void TForm1::TBut_PasteClick()
 
 void TForm1::TBut_HelpClick()
 {
-    if (!Form2)
+    if (!helpWindow_)
         return;
-    Form2->show();
+    helpWindow_->show();
     // Bringing a minimised window to the front must not restore it.
-    if (!Form2->isMinimized()) {
-        Form2->raise();
-        Form2->activateWindow();
+    if (!helpWindow_->isMinimized()) {
+        helpWindow_->raise();
+        helpWindow_->activateWindow();
     }
 }
 
@@ -456,8 +523,7 @@ bool TForm1::REditKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     if ((key == Qt::Key_C || key == Qt::Key_Insert) && modifiers == Qt::ControlModifier) {
-        SystemClipboard().setText(EditorSelectedText(*REdit));
-        MakeClipboardPlainText();
+        CopyToClipboard(EditorSelectedText(*REdit));
         return true;
     }
     if ((key == Qt::Key_V && modifiers == Qt::ControlModifier) ||

@@ -2,7 +2,6 @@
 
 #include "core/IniFile.h"
 #include "core/TextCodec.h"
-#include "core/TextLines.h"
 
 #include <QString>
 #include <QWidget>
@@ -22,6 +21,7 @@ class QToolBar;
 namespace torvane {
 
 class RadioGroup;
+class TForm2;
 
 // The main window: the editor, the toolbar, the hidden shortcut menu, the option boxes and the
 // status line, and every command on the text.
@@ -31,7 +31,6 @@ public:
     // settingsFileName: the settings file's full name; the program passes the one beside the
     // executable, tests a file in a temporary folder. Runs FormCreate.
     explicit TForm1(const QString& settingsFileName, QWidget* parent = nullptr);
-    ~TForm1() override;
 
     QToolBar* ToolBar1 = nullptr;
     QAction* TBut_New = nullptr;
@@ -87,9 +86,11 @@ public:
     // True when the key was a clipboard key the handler dealt with.
     bool REditKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
-    // The program-wide settings file and working list of lines.
+    // The settings file, read by FormCreate and written by FormClose.
     std::unique_ptr<IniFile> SettingsFile;
-    TextLines WorkLines;
+
+    // The help window the Help command shows, not owned; without one the command does nothing.
+    void setHelpWindow(TForm2* helpWindow) { helpWindow_ = helpWindow; }
 
     // The encoding the editor's text is saved in: that of the file it came from, UTF-8 for text
     // that did not come from a file.
@@ -106,18 +107,15 @@ private:
     void createCommands();
     void placeAnchoredControls();
     void showLineCount();
-    void applyStoredBounds();
 
+    TForm2* helpWindow_ = nullptr;
     TextEncoding textEncoding_ = TextEncoding::Utf8;
-    bool positionStored_ = false;
+    bool positionKept_ = false; // the stored position was applied; the first showing keeps it
     bool firstShowDone_ = false;
     QString openFileName_;
     QString openFilter_;
     QString saveFileName_;
     QString saveFilter_;
 };
-
-// The main window, created at start-up.
-extern TForm1* Form1;
 
 } // namespace torvane

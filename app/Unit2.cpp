@@ -15,8 +15,6 @@
 
 namespace torvane {
 
-TForm2* Form2 = nullptr;
-
 namespace {
 
 constexpr int kClientWidth = 392;
@@ -212,12 +210,6 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     createControls();
     FormCreate();
-}
-
-TForm2::~TForm2()
-{
-    if (Form2 == this)
-        Form2 = nullptr;
 }
 
 void TForm2::createControls()

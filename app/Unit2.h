@@ -16,7 +16,6 @@ class TForm2 : public QWidget
 {
 public:
     explicit TForm2(QWidget* parent = nullptr);
-    ~TForm2() override;
 
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
@@ -47,9 +46,6 @@ private:
     void createControls();
     bool firstShowDone_ = false;
 };
-
-// The help window, created hidden at start-up right after the main window.
-extern TForm2* Form2;
 
 // The help text, line by line: 40 lines, the first five empty to keep clear of the header.
 QStringList HelpTextLines();

@@ -42,8 +42,8 @@ const std::string& Text()
 
 NumberingOptions Options(const benchmark::State& state)
 {
-    return {"", ". ", static_cast<std::int32_t>(state.range(0)),
-            static_cast<std::int32_t>(state.range(1))};
+    return {"", ". ", static_cast<EmptyLineMode>(state.range(0)),
+            static_cast<NumberAlignment>(state.range(1))};
 }
 
 void BM_NumberLines(benchmark::State& state)

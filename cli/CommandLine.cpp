@@ -120,12 +120,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         case Option::After:
             line.options.suffix = Text(spec, value);
             break;
-        case Option::Empty:
-            line.options.emptyLineMode = Choose(spec, value, {"number", "skip", "remove"});
+        case Option::Empty: {
+            // The words in the order of the modes they name.
+            constexpr EmptyLineMode modes[] = {EmptyLineMode::Number, EmptyLineMode::Skip,
+                                               EmptyLineMode::Delete};
+            line.options.emptyLineMode = modes[Choose(spec, value, {"number", "skip", "remove"})];
             break;
-        case Option::Align:
-            line.options.alignment = Choose(spec, value, {"left", "right"});
+        }
+        case Option::Align: {
+            constexpr NumberAlignment alignments[] = {NumberAlignment::Left,
+                                                      NumberAlignment::Right};
+            line.options.alignment = alignments[Choose(spec, value, {"left", "right"})];
             break;
+        }
         case Option::Eol:
             line.eol = Choose(spec, value, {"crlf", "lf"}) == 0 ? "\r\n" : "\n";
             break;

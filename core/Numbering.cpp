@@ -4,23 +4,6 @@
 
 namespace torvane {
 
-EmptyLineMode EffectiveEmptyLineMode(std::int32_t itemIndex)
-{
-    switch (itemIndex) {
-    case 0:
-        return EmptyLineMode::Number;
-    case 1:
-        return EmptyLineMode::Skip;
-    default:
-        return EmptyLineMode::Delete;
-    }
-}
-
-NumberAlignment EffectiveAlignment(std::int32_t itemIndex)
-{
-    return itemIndex == 0 ? NumberAlignment::Left : NumberAlignment::Right;
-}
-
 std::string NumberLabel(std::uint64_t number)
 {
     char digits[24];
@@ -39,10 +22,8 @@ int NumberWidth(std::uint64_t lineCount)
 }
 
 LineNumberer::LineNumberer(const NumberingOptions& options, std::uint64_t lineCount)
-    : mode_(EffectiveEmptyLineMode(options.emptyLineMode)),
-      width_(EffectiveAlignment(options.alignment) == NumberAlignment::Right
-                 ? NumberWidth(lineCount)
-                 : 0),
+    : mode_(options.emptyLineMode),
+      width_(options.alignment == NumberAlignment::Right ? NumberWidth(lineCount) : 0),
       prefix_(options.prefix), suffix_(options.suffix)
 {
     rebuildHead();

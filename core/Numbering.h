@@ -8,22 +8,20 @@
 
 namespace torvane {
 
-enum class EmptyLineMode : std::int32_t { Number = 0, Skip = 1, Delete = 2 };
-enum class NumberAlignment : std::int32_t { Left = 0, Right = 1 };
+// What happens to empty lines: each is numbered like any other, kept in place unnumbered, or
+// deleted from the text.
+enum class EmptyLineMode { Number, Skip, Delete };
+// Numbers as they are, or padded on the left with spaces to the digit count of the line count.
+enum class NumberAlignment { Left, Right };
 
-// The four settings of a numbering pass. The mode and the alignment are the raw item indexes of
-// the option groups: any mode other than 0 and 1 removes empty lines, any alignment other than 0
-// pads on the right, so the -1 of "no item chosen" has a defined meaning.
+// The four settings of a numbering pass; prefix and suffix are UTF-8 and may be empty.
 struct NumberingOptions
 {
     std::string prefix;
     std::string suffix = ". ";
-    std::int32_t emptyLineMode = static_cast<std::int32_t>(EmptyLineMode::Number);
-    std::int32_t alignment = static_cast<std::int32_t>(NumberAlignment::Right);
+    EmptyLineMode emptyLineMode = EmptyLineMode::Number;
+    NumberAlignment alignment = NumberAlignment::Right;
 };
-
-EmptyLineMode EffectiveEmptyLineMode(std::int32_t itemIndex);
-NumberAlignment EffectiveAlignment(std::int32_t itemIndex);
 
 // total: lines the text has after the pass; numbered: lines that received a number. 64-bit so
 // that a text of more than 2^31 lines (possible through torvane-number) cannot wrap.
@@ -97,7 +95,7 @@ private:
     std::size_t fieldBegin_ = 0; // where the padded number starts within head_
 };
 
-// Numbers lines in place in one pass. In the removing mode empty lines are dropped by a stable
+// Numbers lines in place in one pass. In the Delete mode empty lines are dropped by a stable
 // compaction inside the same pass, so the work stays linear in the size of the text.
 NumberingResult NumberLines(TextLines& lines, const NumberingOptions& options);
 

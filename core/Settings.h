@@ -17,10 +17,13 @@ struct Settings
     std::int32_t top;
     std::int32_t width;
     std::int32_t height;
-    std::int32_t empty; // item index of the empty-line option group, -1 for none
-    std::int32_t align; // item index of the alignment option group, -1 for none
-    std::string befor;  // text before each number
-    std::string after;  // text after each number
+    // The chosen items of the empty-line and alignment option groups, -1 when none is chosen.
+    // Stored as the groups hold them, not as numbering options, so that a group left without a
+    // chosen item comes back without one.
+    std::int32_t emptyLineItem;
+    std::int32_t alignmentItem;
+    std::string prefix;
+    std::string suffix;
 
     Settings();
     friend bool operator==(const Settings&, const Settings&) = default;
@@ -46,10 +49,10 @@ inline constexpr std::array<SettingKey, 8> SettingKeys = {{
     {"Top", &Settings::top, 160, nullptr, {}},
     {"Width", &Settings::width, 410, nullptr, {}},
     {"Height", &Settings::height, 356, nullptr, {}},
-    {"Empty", &Settings::empty, 0, nullptr, {}},
-    {"Align", &Settings::align, 1, nullptr, {}},
-    {"Befor", nullptr, 0, &Settings::befor, ""},
-    {"After", nullptr, 0, &Settings::after, ". "},
+    {"Empty", &Settings::emptyLineItem, 0, nullptr, {}},
+    {"Align", &Settings::alignmentItem, 1, nullptr, {}},
+    {"Befor", nullptr, 0, &Settings::prefix, ""},
+    {"After", nullptr, 0, &Settings::suffix, ". "},
 }};
 
 // Reads the keys in table order; a missing key or an integer that does not convert gives the

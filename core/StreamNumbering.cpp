@@ -592,7 +592,7 @@ NumberLinesBy(std::string_view text, LineNumberer& numberer, const NumberingOpti
     const bool lfToLf = lfOnly && eol == "\n";
     const std::size_t prefix = options.prefix.size();
     const std::size_t suffix = options.suffix.size();
-    if (EffectiveEmptyLineMode(options.emptyLineMode) == EmptyLineMode::Number) {
+    if (options.emptyLineMode == EmptyLineMode::Number) {
         return lfToLf ? NumberLinesTo<Scan, true, true>(text, numberer, prefix, suffix, eol, out)
                       : NumberLinesTo<Scan, true, false>(text, numberer, prefix, suffix, eol, out);
     }
@@ -652,7 +652,7 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
 {
     const StreamVectorPath path = ChosenPath().load(std::memory_order_relaxed);
     // Only right alignment needs the count, and counting is a pass of its own over the text.
-    const bool needsCount = EffectiveAlignment(options.alignment) == NumberAlignment::Right;
+    const bool needsCount = options.alignment == NumberAlignment::Right;
     // Without the count, nothing is known of the breaks in the text.
     const LineCount count = needsCount ? CountLinesQuickly(text, path) : LineCount{};
     LineNumberer numberer(options, count.lines);

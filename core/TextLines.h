@@ -18,17 +18,11 @@ public:
     explicit TextLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
     std::size_t count() const { return lines_.size(); }
+    // Line i, which is read and replaced in place; i must be below count().
     const std::string& line(std::size_t i) const { return lines_[i]; }
     std::string& line(std::size_t i) { return lines_[i]; }
-    void replace(std::size_t i, std::string text) { lines_[i] = std::move(text); }
-    // Later lines move up by one.
-    void remove(std::size_t i) { lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i)); }
-    void assign(const TextLines& other) { lines_ = other.lines_; }
-    void append(std::string text) { lines_.push_back(std::move(text)); }
-    void clear() { lines_.clear(); }
     // Keeps the first n lines; n must not exceed count().
     void truncate(std::size_t n) { lines_.resize(n); }
-    void reserve(std::size_t n) { lines_.reserve(n); }
 
     auto begin() const { return lines_.begin(); }
     auto end() const { return lines_.end(); }

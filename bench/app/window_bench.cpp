@@ -88,7 +88,6 @@ int RunOne(long lines)
 
     SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     TForm1 form(dir.filePath(QStringLiteral("Torvane.ini")));
-    Form1 = &form;
     form.show();
     QString answer;
     SetFileDialogRunner([&answer](QFileDialog& dialog) {
@@ -146,7 +145,6 @@ int RunOne(long lines)
                 keystroke * 1e3, floor, "", peakMiB, peakMiB * 1.048576 / megabytes, baseMiB,
                 peakMiB - baseMiB, (peakMiB - baseMiB) * 1.048576 / megabytes);
     std::printf("%9s status after the keystroke: %s\n", "", qPrintable(status));
-    Form1 = nullptr;
     return 0;
 }
 

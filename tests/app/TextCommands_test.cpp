@@ -100,6 +100,33 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Всего строк: 3, из них пронумеровано: 3"));
     }
 
+    void eachOptionItemChoosesItsRule_data()
+    {
+        QTest::addColumn<int>("emptyItem");
+        QTest::addColumn<int>("alignItem");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::newRow("Нумеровать, По левому краю") << 0 << 0 << "1. a\n2. \n3. b\n";
+        QTest::newRow("Пропускать") << 1 << 0 << "1. a\n\n2. b\n";
+        QTest::newRow("Удалять") << 2 << 0 << "1. a\n2. b\n";
+        QTest::newRow("no empty-line item deletes") << -1 << 0 << "1. a\n2. b\n";
+        QTest::newRow("По правому краю") << 0 << 1 << " 1. a\n 2. \n 3. b\n";
+        QTest::newRow("no alignment item pads") << 0 << -1 << " 1. a\n 2. \n 3. b\n";
+    }
+
+    void eachOptionItemChoosesItsRule()
+    {
+        QFETCH(int, emptyItem);
+        QFETCH(int, alignItem);
+        QFETCH(QString, expectedStart);
+        // Ten lines, the second empty: wide enough for padding to show.
+        form_->REdit->setPlainText(QStringLiteral("a\n\nb\nc\nd\ne\nf\ng\nh\ni"));
+        form_->RGr_Empty->setItemIndex(emptyItem);
+        form_->RGr_Align->setItemIndex(alignItem);
+        form_->TBut_NumClick();
+        const QString numbered = form_->REdit->toPlainText();
+        QVERIFY2(numbered.startsWith(expectedStart), qPrintable(numbered));
+    }
+
     void numberingKeepsNoBreakSpacesAndLongLines()
     {
         const QString nbsp = QString(QChar(0x00A0));

@@ -1,10 +1,12 @@
 // The main window: start-up state, stored settings, closing, shortcuts and the editor's keys.
 
+#include "app/Platform.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,8 +14,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QToolBar>
-
-#include "app/Platform.h"
 
 using namespace torvane;
 using namespace torvane::testing;
@@ -62,13 +62,20 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<int>("expected");
         QTest::addColumn<QByteArray>("writtenBack");
-        QTest::newRow("narrow width becomes the minimum") << QByteArray("Width=300") << "width" << 410 << QByteArray("Width=410");
-        QTest::newRow("wide width stays") << QByteArray("Width=700") << "width" << 700 << QByteArray("Width=700");
-        QTest::newRow("height in hex") << QByteArray("Height=0x200") << "height" << 512 << QByteArray("Height=512");
-        QTest::newRow("empty mode above the last item") << QByteArray("Empty=5") << "empty" << 2 << QByteArray("Empty=2");
-        QTest::newRow("empty mode below -1 chooses none") << QByteArray("Empty=-3") << "empty" << -1 << QByteArray("Empty=-1");
-        QTest::newRow("alignment none") << QByteArray("Align=-1") << "align" << -1 << QByteArray("Align=-1");
-        QTest::newRow("alignment above the last item") << QByteArray("Align=9") << "align" << 1 << QByteArray("Align=1");
+        QTest::newRow("narrow width becomes the minimum")
+            << QByteArray("Width=300") << "width" << 410 << QByteArray("Width=410");
+        QTest::newRow("wide width stays")
+            << QByteArray("Width=700") << "width" << 700 << QByteArray("Width=700");
+        QTest::newRow("height in hex")
+            << QByteArray("Height=0x200") << "height" << 512 << QByteArray("Height=512");
+        QTest::newRow("empty mode above the last item")
+            << QByteArray("Empty=5") << "empty" << 2 << QByteArray("Empty=2");
+        QTest::newRow("empty mode below -1 chooses none")
+            << QByteArray("Empty=-3") << "empty" << -1 << QByteArray("Empty=-1");
+        QTest::newRow("alignment none")
+            << QByteArray("Align=-1") << "align" << -1 << QByteArray("Align=-1");
+        QTest::newRow("alignment above the last item")
+            << QByteArray("Align=9") << "align" << 1 << QByteArray("Align=1");
     }
 
     void storedSettingsAreAppliedAndClamped()
@@ -90,7 +97,83 @@ private slots:
             form.FormClose();
             QVERIFY(errors.messages.isEmpty());
         }
-        QVERIFY2(ReadFile(iniName()).contains(writtenBack + "\r\n"), ReadFile(iniName()).constData());
+        QVERIFY2(ReadFile(iniName()).contains(writtenBack + "\r\n"),
+                 ReadFile(iniName()).constData());
+    }
+
+    void hostileBoundsGiveAVisibleWindowOnTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("bounds");
+        QTest::newRow("zero height") << QByteArray("Height=0");
+        QTest::newRow("negative height") << QByteArray("Height=-500");
+        QTest::newRow("lowest height") << QByteArray("Height=-2147483648");
+        QTest::newRow("lowest width and height")
+            << QByteArray("Width=-2147483648\r\nHeight=-2147483648");
+        QTest::newRow("highest width and height")
+            << QByteArray("Width=2147483647\r\nHeight=2147483647");
+        QTest::newRow("larger than the screen") << QByteArray("Width=100000\r\nHeight=100000");
+        QTest::newRow("highest place") << QByteArray("Left=2147483647\r\nTop=2147483647");
+        QTest::newRow("lowest place") << QByteArray("Left=-2147483648\r\nTop=-2147483648");
+        QTest::newRow("every value at an end")
+            << QByteArray("Left=2147483647\r\nTop=-2147483648\r\nWidth=-2147483648\r\n"
+                          "Height=2147483647");
+        QTest::newRow("place beside the screen") << QByteArray("Left=-5000\r\nTop=300");
+    }
+
+    void hostileBoundsGiveAVisibleWindowOnTheScreen()
+    {
+        QFETCH(QByteArray, bounds);
+        WriteFile(iniName(), "[Option]\r\n" + bounds + "\r\n");
+        QByteArray written;
+        {
+            Program program(iniName());
+            TForm1& form = *program.form1;
+            QVERIFY(program.showAndActivate());
+            const QRect area = form.screen()->availableGeometry();
+            const QSize frame = form.size() + QSize(8, 27);
+            // Never narrower than designed, never so low that the toolbar is cut off, and no
+            // larger than the screen allows.
+            QVERIFY2(frame.width() >= 410 && frame.width() <= std::max(area.width(), 410),
+                     qPrintable(QString::number(frame.width())));
+            QVERIFY2(form.height() >= form.ToolBar1->geometry().bottom() + 1,
+                     qPrintable(QString::number(form.height())));
+            QVERIFY2(frame.height() <= area.height(), qPrintable(QString::number(frame.height())));
+            const QPoint titleBar = form.pos() + QPoint(60, 10);
+            QVERIFY2(QGuiApplication::screenAt(titleBar),
+                     qPrintable(
+                         QStringLiteral("title bar at %1,%2").arg(titleBar.x()).arg(titleBar.y())));
+            ErrorRecorder errors;
+            QVERIFY(form.close());
+            QVERIFY(errors.messages.isEmpty());
+            written = ReadFile(iniName());
+        }
+        // What the mended window wrote is sane: the next run reads it and writes it unchanged.
+        {
+            Program program(iniName());
+            QVERIFY(program.showAndActivate());
+            QVERIFY(program.form1->close());
+        }
+        QCOMPARE(ReadFile(iniName()), written);
+    }
+
+    void aSaneStoredPlaceAndSizeAreKept()
+    {
+        const QByteArray stored = "[Option]\r\nLeft=30\r\nTop=40\r\nWidth=500\r\nHeight=400\r\n";
+        WriteFile(iniName(), stored);
+        Program program(iniName());
+        QVERIFY(program.showAndActivate());
+        QCOMPARE(program.form1->pos(), QPoint(30, 40));
+        QCOMPARE(program.form1->size(), QSize(492, 373));
+        QVERIFY(program.form1->close());
+        QVERIFY2(ReadFile(iniName()).startsWith(stored), ReadFile(iniName()).constData());
+    }
+
+    void aStoredHeightBelowTheToolbarGivesTheLowestVisibleWindow()
+    {
+        WriteFile(iniName(), "[Option]\r\nHeight=0\r\n");
+        Program program(iniName());
+        // The designed frame of 27 and the toolbar's 26.
+        QCOMPARE(program.form1->height() + 27, 53);
     }
 
     void closeWritesTheEightKeysInOrderAndTextsVerbatim()
@@ -170,18 +253,6 @@ private slots:
                  numbers ? QStringLiteral("1. a\n") : QStringLiteral("a"));
     }
 
-    void functionKeysWorkFromTheHelpWindow()
-    {
-        Program program(iniName());
-        QVERIFY(program.showAndActivate());
-        program.form1->REdit->setPlainText(QStringLiteral("text"));
-        program.form2->show();
-        QApplication::setActiveWindow(program.form2.get());
-        QVERIFY(QTest::qWaitForWindowActive(program.form2.get()));
-        QTest::keyClick(program.form2.get(), Qt::Key_F4);
-        QCOMPARE(program.form1->REdit->toPlainText(), QString());
-    }
-
     void functionKeysDoNothingWhileAModalDialogIsOpen()
     {
         Program program(iniName());
@@ -214,7 +285,8 @@ private slots:
         Program program(iniName());
         TForm1& form = *program.form1;
         const QList<QAction*> items = form.N_Menu->actions();
-        const QStringList captions = {"new", "open", "save", "copy", "paste", "numb", "help", "close"};
+        const QStringList captions = {"new",   "open", "save", "copy",
+                                      "paste", "numb", "help", "close"};
         const QList<QKeySequence> keys = {Qt::Key_F4, Qt::Key_F3, Qt::Key_F2, Qt::Key_F5,
                                           Qt::Key_F6, Qt::Key_F9, Qt::Key_F1, QKeySequence()};
         QCOMPARE(items.size(), captions.size());

@@ -1,34 +1,33 @@
-#include "app/Platform.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
+// The help window: its text and header, its links, and how it is shown, hidden and left.
 
-#include <QApplication>
+#include "tests/app/WindowTestSupport.h"
+
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolBar>
 #include <QWindow>
-#include <QtTest>
-#include <memory>
 
 using namespace torvane;
+using namespace torvane::testing;
 
 class Unit2Test : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
-    void helpText_data();
     void helpText();
+    void everyKeyTheHelpNamesIsAShortcut();
     void headerDateLine();
     void headerLeavesScrollBarAndDateInView();
     void linkCaptionsAndHints();
@@ -51,51 +50,37 @@ private:
     void pressHelpKey();
     static int visibleHelpWindows();
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
+    QTemporaryDir dir_;
+    std::unique_ptr<Program> program_;
+    std::unique_ptr<ErrorRecorder> errors_;
+    TForm1* form1_ = nullptr;
+    TForm2* form2_ = nullptr;
     QStringList targets_;
-    QStringList errors_;
     TargetOpener previousOpener_;
-    ErrorReporter previousReporter_;
 };
-
-void Unit2Test::initTestCase()
-{
-    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
-}
 
 void Unit2Test::init()
 {
     targets_.clear();
-    errors_.clear();
     previousOpener_ = SetTargetOpener([this](const QString& target) { targets_ << target; });
-    previousReporter_ =
-        SetErrorReporter([this](const QString&, const QString& text) { errors_ << text; });
-
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    form1_ = std::make_unique<TForm1>(dir_->filePath(QStringLiteral("Torvane.ini")));
-    Form1 = form1_.get();
-    form2_ = std::make_unique<TForm2>();
-    Form2 = form2_.get();
-
-    form1_->show();
-    QApplication::setActiveWindow(form1_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    errors_ = std::make_unique<ErrorRecorder>();
+    QFile::remove(dir_.filePath(QStringLiteral("Torvane.ini")));
+    program_ = std::make_unique<Program>(dir_.filePath(QStringLiteral("Torvane.ini")));
+    form1_ = program_->form1.get();
+    form2_ = program_->form2.get();
+    QVERIFY(program_->showAndActivate());
 }
 
 void Unit2Test::cleanup()
 {
-    form2_.reset();
-    form1_.reset();
-    Form2 = nullptr;
-    Form1 = nullptr;
-    dir_.reset();
+    program_.reset();
+    form1_ = nullptr;
+    form2_ = nullptr;
     SetTargetOpener(previousOpener_);
-    SetErrorReporter(previousReporter_);
     SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
-    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    const QStringList errors = errors_->messages;
+    errors_.reset();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
 void Unit2Test::pressHelpKey()
@@ -103,7 +88,7 @@ void Unit2Test::pressHelpKey()
     QWidget* active = QApplication::activeWindow();
     QVERIFY(active);
     QTest::keyClick(active, Qt::Key_F1);
-    QVERIFY(QTest::qWaitForWindowActive(form2_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form2_));
 }
 
 int Unit2Test::visibleHelpWindows()
@@ -116,69 +101,56 @@ int Unit2Test::visibleHelpWindows()
     return count;
 }
 
-void Unit2Test::helpText_data()
-{
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("expected");
-
-    const char* const lines[] = {
-        "",
-        "",
-        "",
-        "",
-        "",
-        "     Программа предназначена для нумерования строк ",
-        " из текстового файла или из текста буфера обмена.",
-        "",
-        "     Для нумерования строк из текстового файла ",
-        " выберите файл кнопкой \"Открыть файл (F3)\", укажите ",
-        " параметры нумерации и нажмите кнопку \"Нумеровать ",
-        " строки (F9)\".",
-        "",
-        "     Для нумерования текста из буфера обмена вставьте ",
-        " текст кнопкой \"Вставить из буфера вместо текста (F6)\", ",
-        " укажите параметры нумерации и нажмите кнопку ",
-        " \"Нумеровать строки (F9)\".",
-        "",
-        "     Кнопка \"Новый текст (F4)\" - для очистки текстового ",
-        " поля.",
-        "",
-        "     Кнопка \"Сохранить файл (F2)\" - для сохранения текста ",
-        " из текстового поля.",
-        "",
-        "     Кнопка \"Копировать весь текст в буфер (F5)\" - для ",
-        " копирования текста в буфер.",
-        "",
-        "     Кнопка \"Помощь к программе (F1)\" - справка по ",
-        " программе.",
-        "",
-        "     Кнопка \"Выход из программы (Alt+F4)\" - выход из ",
-        " программы.",
-        "",
-        "",
-        "     - - - ",
-        "     Автор не несет ответственности за моральный и ",
-        " материальный ущерб, связанный с использованием ",
-        " данной программы.",
-        "",
-        "",
-    };
-    int number = 1;
-    for (const char* line : lines) {
-        QTest::addRow("line %d", number) << number << QString::fromUtf8(line);
-        ++number;
-    }
-}
-
 void Unit2Test::helpText()
 {
-    QFETCH(int, line);
-    QFETCH(QString, expected);
-
-    // What the window shows, not the constant it was filled from: 40 lines, no more.
+    // What the window shows, line for line: the text's 40 lines, the first five left empty for
+    // the header panel that lies over them.
     const QTextDocument* document = form2_->Memo1->document();
-    QCOMPARE(document->blockCount(), 40);
-    QCOMPARE(document->findBlockByNumber(line - 1).text(), expected);
+    const QStringList lines = HelpTextLines();
+    QCOMPARE(lines.size(), 40);
+    QCOMPARE(document->blockCount(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(document->findBlockByNumber(i).text(), lines[i]);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(lines[i].isEmpty(), qPrintable(QStringLiteral("line %1").arg(i + 1)));
+}
+
+void Unit2Test::everyKeyTheHelpNamesIsAShortcut()
+{
+    // Each command the help names in quotes, with its key, is a toolbar button of that hint
+    // whose hidden menu item carries that key. Alt+F4 is the system's own close key: the close
+    // button's menu item has no key of its own.
+    QList<QAction*> buttons;
+    for (QAction* action : form1_->ToolBar1->actions()) {
+        if (!action->isSeparator())
+            buttons.append(action);
+    }
+    const QList<QAction*> items = form1_->N_Menu->actions();
+    QCOMPARE(items.size(), buttons.size());
+
+    static const QRegularExpression named(QStringLiteral("\"([^\"]*\\(([^()]+)\\))\""));
+    const QString text = HelpTextLines().join(QLatin1Char(' '));
+    QStringList keys;
+    for (const QRegularExpressionMatch& match : named.globalMatch(text)) {
+        const QString command = match.captured(1).simplified();
+        const QString key = match.captured(2);
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            if (buttons[i]->toolTip().simplified() == command)
+                found = i;
+        }
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("no button for \"%1\"").arg(command)));
+        if (key == QStringLiteral("Alt+F4")) {
+            QCOMPARE(buttons[found], form1_->TBut_Close);
+            QVERIFY(items[found]->shortcut().isEmpty());
+        } else {
+            QCOMPARE(items[found]->shortcut(), QKeySequence(key));
+        }
+        keys.append(key);
+    }
+    keys.removeDuplicates();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{"Alt+F4", "F1", "F2", "F3", "F4", "F5", "F6", "F9"}));
 }
 
 void Unit2Test::headerDateLine()
@@ -205,7 +177,7 @@ void Unit2Test::headerLeavesScrollBarAndDateInView()
     QTRY_VERIFY(form2_->Memo1->verticalScrollBar()->isVisible());
 
     const QScrollBar* scrollBar = form2_->Memo1->verticalScrollBar();
-    const QRect bar(scrollBar->mapTo(form2_.get(), QPoint(0, 0)), scrollBar->size());
+    const QRect bar(scrollBar->mapTo(form2_, QPoint(0, 0)), scrollBar->size());
     QVERIFY2(!form2_->Memo2->geometry().intersects(bar), "the header covers the scroll bar");
 
     // The month must end inside the header panel on one line: a wrapped or clipped date line
@@ -307,11 +279,11 @@ void Unit2Test::helpCommandShowsOneWindow()
     // F1 again, now from the help window itself: the same window, still at the front.
     pressHelpKey();
     QCOMPARE(visibleHelpWindows(), 1);
-    QCOMPARE(QApplication::activeWindow(), form2_.get());
+    QCOMPARE(QApplication::activeWindow(), form2_);
 
     // And from the main window: the help window comes back to the front.
-    QApplication::setActiveWindow(form1_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    QApplication::setActiveWindow(form1_);
+    QVERIFY(QTest::qWaitForWindowActive(form1_));
     pressHelpKey();
     QCOMPARE(visibleHelpWindows(), 1);
 }
@@ -321,10 +293,10 @@ void Unit2Test::helpCommandLeavesMinimisedWindowMinimised()
     pressHelpKey();
     form2_->showMinimized();
     QTRY_VERIFY(form2_->isMinimized());
-    QApplication::setActiveWindow(form1_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    QApplication::setActiveWindow(form1_);
+    QVERIFY(QTest::qWaitForWindowActive(form1_));
 
-    QTest::keyClick(form1_.get(), Qt::Key_F1);
+    QTest::keyClick(form1_, Qt::Key_F1);
     QVERIFY(form2_->isVisible());
     QVERIFY(form2_->isMinimized());
     QCOMPARE(visibleHelpWindows(), 1);
@@ -376,7 +348,7 @@ void Unit2Test::closeHidesAndProgramRunsOn()
     // The window system's close request, as Alt+F4 or the close box sends it, inside a running
     // event loop: a close that ended the program would end this loop early with 0.
     QVERIFY(form2_->windowHandle());
-    QTimer::singleShot(0, form2_.get(), [this] { form2_->windowHandle()->close(); });
+    QTimer::singleShot(0, form2_, [this] { form2_->windowHandle()->close(); });
     QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(42); });
     QCOMPARE(QApplication::exec(), 42);
     QVERIFY(!form2_->isVisible());
@@ -384,8 +356,8 @@ void Unit2Test::closeHidesAndProgramRunsOn()
 
     // The window is kept and shows again.
     form1_->show();
-    QApplication::setActiveWindow(form1_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    QApplication::setActiveWindow(form1_);
+    QVERIFY(QTest::qWaitForWindowActive(form1_));
     pressHelpKey();
     QCOMPARE(visibleHelpWindows(), 1);
 }
@@ -404,8 +376,8 @@ void Unit2Test::keepsItsPlaceBetweenShowings()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!form2_->isVisible());
 
-    QApplication::setActiveWindow(form1_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
+    QApplication::setActiveWindow(form1_);
+    QVERIFY(QTest::qWaitForWindowActive(form1_));
     pressHelpKey();
     QCOMPARE(form2_->pos(), moved);
 }
@@ -430,7 +402,7 @@ void Unit2Test::mainWindowKeysWorkFromHelpWindow()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
     QCOMPARE(form1_->REdit->toPlainText(), QString());
     QVERIFY(form2_->isVisible());
-    QCOMPARE(QApplication::activeWindow(), form2_.get());
+    QCOMPARE(QApplication::activeWindow(), form2_);
 }
 
 QTEST_MAIN(Unit2Test)

@@ -77,22 +77,17 @@ inline void WriteFile(const QString& name, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// A main window over dir/Torvane.ini, with the help window beside it as at start-up.
+// A main window over dir/Torvane.ini, with the help window handed to it as at start-up.
 struct Program
 {
     explicit Program(const QString& settingsFile)
     {
         SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
         form1 = std::make_unique<TForm1>(settingsFile);
-        Form1 = form1.get();
         form2 = std::make_unique<TForm2>();
-        Form2 = form2.get();
+        form1->setHelpWindow(form2.get());
     }
-    ~Program()
-    {
-        Form2 = nullptr;
-        Form1 = nullptr;
-    }
+    ~Program() { form1->setHelpWindow(nullptr); }
     bool showAndActivate()
     {
         form1->show();

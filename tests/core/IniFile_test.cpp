@@ -104,27 +104,20 @@ protected:
 
 TEST_F(IniFileTest, ReadIntegerFromTheFile)
 {
-    // What the key holds, verbatim after "=", and what a read with the default 410 gives.
+    // The value is what the key holds verbatim after "=", converted by ParseInteger (whose own
+    // table is above); what a read with the default 410 gives. "Width = 77" holds " 77", with
+    // a leading blank; "Width=77 " keeps its trailing blank and does not convert.
     const struct
     {
         const char* line;
         std::int32_t value;
     } cases[] = {
         {"Width=0x200", 512},
-        {"Width=$200", 512},
-        {"Width=x200", 512},
-        {"Width=0xFFFFFFFF", -1},
-        {"Width=-2147483648", INT32_MIN},
         {"Width=-3", -3},
-        {"Width=  77", 77},
-        {"Width = 77", 77}, // the value " 77" has a leading blank
-        {"Width=abc", 410},
-        {"Width=500px", 410},
-        {"Width=0x", 410},
-        {"Width=-0x10", 410},
-        {"Width=", 410},
-        {"Width=2147483648", 410},
+        {"Width = 77", 77},
         {"Width=77 ", 410},
+        {"Width=abc", 410},
+        {"Width=", 410},
         {"Width", 410},
         {"Height=77", 410},
     };

@@ -8,6 +8,9 @@
 namespace torvane {
 namespace {
 
+using enum EmptyLineMode;
+using enum NumberAlignment;
+
 TextLines Lines(std::vector<std::string> lines)
 {
     return TextLines(std::move(lines));
@@ -33,78 +36,68 @@ TEST(NumberLines, Cases)
     const std::vector<PassCase> cases = {
         {"right alignment pads to the width of the count",
          Ten(),
-         {"", ". ", 0, 1},
+         {"", ". ", Number, Right},
          {" 1. a", " 2. b", " 3. c", " 4. d", " 5. e", " 6. f", " 7. g", " 8. h", " 9. i",
           "10. j"},
          {10, 10}},
         {"left alignment writes numbers as they are",
          Ten(),
-         {"", ". ", 0, 0},
+         {"", ". ", Number, Left},
          {"1. a", "2. b", "3. c", "4. d", "5. e", "6. f", "7. g", "8. h", "9. i", "10. j"},
          {10, 10}},
         {"skip leaves empty lines and numbers on without gaps",
          mixed,
-         {"", ". ", 1, 0},
+         {"", ". ", Skip, Left},
          {"1. a", "", "2. b", "   ", "3. c"},
          {5, 3}},
         {"remove drops empty lines",
          mixed,
-         {"", ". ", 2, 0},
+         {"", ". ", Delete, Left},
          {"1. a", "2. b", "3. c"},
          {3, 3}},
-        {"mode -1 removes like mode 2",
-         mixed,
-         {"", ". ", -1, 0},
-         {"1. a", "2. b", "3. c"},
-         {3, 3}},
-        {"alignment -1 pads like alignment 1",
-         Ten(),
-         {"", "", 0, -1},
-         {" 1a", " 2b", " 3c", " 4d", " 5e", " 6f", " 7g", " 8h", " 9i", "10j"},
-         {10, 10}},
         {"number mode numbers empty lines too",
          {"", "x"},
-         {"", ". ", 0, 0},
+         {"", ". ", Number, Left},
          {"1. ", "2. x"},
          {2, 2}},
         {"width comes from all lines in skip mode",
          {"", "", "", "x", "", "", "", "", "", ""},
-         {"", ". ", 1, 1},
+         {"", ". ", Skip, Right},
          {"", "", "", " 1. x", "", "", "", "", "", ""},
          {10, 1}},
         {"removal keeps the width of the original count",
          {"", "a", "", "b", "", "c", "", "d", "", "e"},
-         {"", ") ", 2, 1},
+         {"", ") ", Delete, Right},
          {" 1) a", " 2) b", " 3) c", " 4) d", " 5) e"},
          {5, 5}},
         {"nine lines have width one",
          {"a", "b", "c", "d", "e", "f", "g", "h", "i"},
-         {"", ".", 0, 1},
+         {"", ".", Number, Right},
          {"1.a", "2.b", "3.c", "4.d", "5.e", "6.f", "7.g", "8.h", "9.i"},
          {9, 9}},
         {"only empty lines are all removed",
          {"", " ", "\t", "\r"},
-         {"", ". ", 2, 1},
+         {"", ". ", Delete, Right},
          {},
          {0, 0}},
         {"blanks in prefix and suffix count as text",
          {"a"},
-         {" ", "", 0, 0},
+         {" ", "", Number, Left},
          {" 1a"},
          {1, 1}},
         {"tab only is empty, no-break space is not",
          {"\t", "\xC2\xA0", "\x01\x1F "},
-         {"<", ">", 1, 0},
+         {"<", ">", Skip, Left},
          {"\t", "<1>\xC2\xA0", "\x01\x1F "},
          {3, 1}},
         {"the line keeps its own blanks",
          {"  x  "},
-         {"", ". ", 0, 0},
+         {"", ". ", Number, Left},
          {"1.   x  "},
          {1, 1}},
         {"numbering twice numbers the numbers",
          {"1. a"},
-         {"", ". ", 0, 0},
+         {"", ". ", Number, Left},
          {"1. 1. a"},
          {1, 1}},
     };
@@ -118,12 +111,13 @@ TEST(NumberLines, Cases)
 
 TEST(NumberLines, EmptyListInEveryModeAndAlignment)
 {
-    for (int mode = -1; mode <= 2; ++mode) {
-        for (int align = -1; align <= 1; ++align) {
+    for (const EmptyLineMode mode : {Number, Skip, Delete}) {
+        for (const NumberAlignment align : {Left, Right}) {
             TextLines lines;
             const NumberingResult result = NumberLines(lines, {"p", "s", mode, align});
-            EXPECT_EQ(lines.count(), 0u) << mode << ' ' << align;
-            EXPECT_EQ(result, (NumberingResult{0, 0})) << mode << ' ' << align;
+            const int m = static_cast<int>(mode), a = static_cast<int>(align);
+            EXPECT_EQ(lines.count(), 0u) << m << ' ' << a;
+            EXPECT_EQ(result, (NumberingResult{0, 0})) << m << ' ' << a;
         }
     }
     EXPECT_EQ(NumberingResultText({0, 0}), "Всего строк: 0, из них пронумеровано: 0");
@@ -135,13 +129,13 @@ TEST(NumberLines, CountsAcrossDigitCarries)
     std::vector<std::string> input(1234, "x");
     for (std::size_t i = 0; i < input.size(); i += 3)
         input[i].clear();
-    for (const int align : {0, 1}) {
+    for (const NumberAlignment align : {Left, Right}) {
         TextLines lines(input);
-        const NumberingResult result = NumberLines(lines, {"[", "]", 2, align});
+        const NumberingResult result = NumberLines(lines, {"[", "]", Delete, align});
         ASSERT_EQ(result.total, static_cast<std::int64_t>(lines.count()));
         for (std::size_t i = 0; i < lines.count(); ++i) {
             std::string label = std::to_string(i + 1);
-            if (align == 1)
+            if (align == Right)
                 label.insert(0, 4 - label.size(), ' ');
             ASSERT_EQ(lines.line(i), "[" + label + "]x") << "line " << i;
         }

@@ -19,10 +19,10 @@ Settings Defaults()
     s.top = 160;
     s.width = 410;
     s.height = 356;
-    s.empty = 0;
-    s.align = 1;
-    s.befor = "";
-    s.after = ". ";
+    s.emptyLineItem = 0;
+    s.alignmentItem = 1;
+    s.prefix = "";
+    s.suffix = ". ";
     return s;
 }
 
@@ -61,10 +61,10 @@ TEST(Settings, SavedSettingsComeBack)
     s.top = 0;
     s.width = 1024;
     s.height = 2147483647;
-    s.empty = -1;
-    s.align = -2147483647 - 1;
-    s.befor = " \xD0\x9F ";
-    s.after = ") ";
+    s.emptyLineItem = -1;
+    s.alignmentItem = -2147483647 - 1;
+    s.prefix = " \xD0\x9F ";
+    s.suffix = ") ";
     SaveSettings(file, s);
     EXPECT_EQ(LoadSettings(file), s);
     EXPECT_EQ(ReadBytes(path), "; kept\n[Option]\nAfter=) \nWidth=1024\nLeft=-1920\nTop=0\n"
@@ -79,7 +79,7 @@ TEST(Settings, StoredValuesThatDoNotConvertGiveTheirDefaults)
     WriteBytes(path, "[option]\r\nleft=0x10\r\nWIDTH=wide\r\nEmpty=-3\r\nAlign=1 \r\n");
     Settings expected = Defaults();
     expected.left = 16;
-    expected.empty = -3;
+    expected.emptyLineItem = -3;
     EXPECT_EQ(LoadSettings(IniFile(path)), expected);
 }
 
@@ -94,8 +94,8 @@ TEST(Settings, ARefusedWriteStopsTheSave)
     WriteBytes(path, original);
 
     Settings s;
-    s.befor = std::string(5000, 'b'); // the file outgrows the limit at this key
-    s.after = "new";
+    s.prefix = std::string(5000, 'b'); // the file outgrows the limit at this key
+    s.suffix = "new";
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
         IniFile file(path);
         try {
@@ -113,7 +113,7 @@ TEST(Settings, ARefusedWriteStopsTheSave)
     // The next attempt writes every key again from the first.
     IniFile file(path);
     SaveSettings(file, s);
-    EXPECT_EQ(LoadSettings(file).after, "new");
+    EXPECT_EQ(LoadSettings(file).suffix, "new");
 }
 
 TEST(Settings, AReadOnlySettingsFileIsReportedAndUnchanged)

@@ -10,6 +10,9 @@
 namespace torvane {
 namespace {
 
+using enum EmptyLineMode;
+using enum NumberAlignment;
+
 // Keeps every piece, and checks the promise that a piece stays valid until the next call has
 // returned: it copies each piece only then, as a sink that writes in the background would.
 class LaggingSink : public ChunkSink
@@ -96,8 +99,8 @@ TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
 {
     std::mt19937 random(20240521);
     const std::vector<std::string> affixes = {"", ". ", " ", "[", "\xE2\x86\x92 ", "\t"};
-    const std::int32_t modes[] = {0, 1, 2, -1};
-    const std::int32_t alignments[] = {0, 1, -1};
+    const EmptyLineMode modes[] = {Number, Skip, Delete};
+    const NumberAlignment alignments[] = {Left, Right};
     const std::string eols[] = {"\r\n", "\n"};
     const std::size_t chunkSizes[] = {1, 2, 7, 64, kStreamChunkSize};
     for (int round = 0; round < 400; ++round) {
@@ -117,8 +120,9 @@ TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
             NumberTextToSink(text, options, eol, collected, chunkSize);
 
         SCOPED_TRACE(testing::Message()
-                     << "round " << round << ", mode " << options.emptyLineMode << ", alignment "
-                     << options.alignment << ", chunk " << chunkSize);
+                     << "round " << round << ", mode " << static_cast<int>(options.emptyLineMode)
+                     << ", alignment " << static_cast<int>(options.alignment) << ", chunk "
+                     << chunkSize);
         EXPECT_TRUE(outcome.written);
         EXPECT_EQ(collected.bytes, expected);
         EXPECT_EQ(outcome.result, expectedResult);
@@ -171,8 +175,8 @@ TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
             const std::string text = LongRandomText(random, round % 2 == 0);
             NumberingOptions options;
             options.prefix = prefixes[random() % prefixes.size()];
-            options.emptyLineMode = static_cast<std::int32_t>(random() % 3);
-            options.alignment = static_cast<std::int32_t>(random() % 2);
+            options.emptyLineMode = static_cast<EmptyLineMode>(random() % 3);
+            options.alignment = static_cast<NumberAlignment>(random() % 2);
             const std::string eol = random() % 2 == 0 ? "\n" : "\r\n";
             const std::size_t chunkSize = random() % 3 == 0 ? 100 : kStreamChunkSize;
 
@@ -224,7 +228,7 @@ TEST(NumberTextToSink, CountsLinesForTheWidthAcrossEveryKindOfBreak)
                                 text += breaks[static_cast<std::size_t>(i) % breaks.size()];
                         }
                         NumberingResult expectedResult;
-                        const NumberingOptions options{"", ". ", 0, 1};
+                        const NumberingOptions options{"", ". ", Number, Right};
                         const std::string expected =
                             NumberedInMemory(text, options, "\n", expectedResult);
                         LaggingSink collected;
@@ -247,7 +251,7 @@ TEST(NumberTextToSink, WidthComesFromEveryLineBeforeRemoval)
         text += i % 4 == 0 ? "\r\n" : "x\r\n";
     LaggingSink collected;
     const StreamNumberingOutcome outcome =
-        NumberTextToSink(text, {"", ") ", 2, 1}, "\r\n", collected);
+        NumberTextToSink(text, {"", ") ", Delete, Right}, "\r\n", collected);
     EXPECT_EQ(outcome.result, (NumberingResult{90, 90}));
     EXPECT_EQ(collected.bytes.substr(0, 14), "  1) x\r\n  2) x");
     EXPECT_NE(collected.bytes.find("\r\n 90) x\r\n"), std::string::npos);
@@ -280,13 +284,13 @@ TEST(NumberTextToSink, AFailureReportedAtTheEndCounts)
 
 TEST(NumberTextToSink, EmptyTextWritesNothing)
 {
-    for (const std::int32_t mode : {0, 1, 2}) {
+    for (const EmptyLineMode mode : {Number, Skip, Delete}) {
         LaggingSink collected;
         const StreamNumberingOutcome outcome =
-            NumberTextToSink("", {"", ". ", mode, 1}, "\r\n", collected);
+            NumberTextToSink("", {"", ". ", mode, Right}, "\r\n", collected);
         EXPECT_TRUE(outcome.written);
         EXPECT_EQ(outcome.result, (NumberingResult{0, 0}));
-        EXPECT_TRUE(collected.sizes.empty()) << mode;
+        EXPECT_TRUE(collected.sizes.empty()) << static_cast<int>(mode);
         EXPECT_EQ(collected.finished, 1);
     }
 }
@@ -327,35 +331,38 @@ TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
         {"UTF-8 mark stays in front of the first number",
          "\xEF\xBB\xBF"
          "a\r\nb",
-         {"", ". ", 0, 0},
+         {"", ". ", Number, Left},
          "\xEF\xBB\xBF"
          "1. a\n2. b\n"},
-        {"a file of only a UTF-8 mark keeps it", "\xEF\xBB\xBF", {"", ". ", 0, 1}, "\xEF\xBB\xBF"},
+        {"a file of only a UTF-8 mark keeps it",
+         "\xEF\xBB\xBF",
+         {"", ". ", Number, Right},
+         "\xEF\xBB\xBF"},
         {"UTF-8 without mark takes a non-ASCII suffix as it is",
          privetUtf8 + "\n",
-         {"", " \xE2\x86\x92 ", 0, 0},
+         {"", " \xE2\x86\x92 ", Number, Left},
          "1 \xE2\x86\x92 " + privetUtf8 + "\n"},
         {"Windows-1251 gets its prefix in Windows-1251",
          privet1251 + "\n\n",
-         {"\xE2\x84\x96", ". ", 1, 0}, // "№" is 0xB9 in Windows-1251
+         {"\xE2\x84\x96", ". ", Skip, Left}, // "№" is 0xB9 in Windows-1251
          "\xB9"
          "1. " +
              privet1251 + "\n\n"},
         {"Windows-1251 with a character it lacks turns into UTF-8",
          privet1251 + "\n",
-         {"\xE2\x86\x92 ", "", 0, 0}, // "→"
+         {"\xE2\x86\x92 ", "", Number, Left}, // "→"
          "\xE2\x86\x92 1" + privetUtf8 + "\n"},
         {"Windows-1251 with an ASCII prefix stays byte for byte",
          "\xA0\n" + privet1251,
-         {"", ". ", 2, 0},
+         {"", ". ", Delete, Left},
          "1. \xA0\n2. " + privet1251 + "\n"},
         {"UTF-16 LE is numbered and encoded back with its mark",
          Utf16Le(u"\u041F\r\n\r\nb", true),
-         {"\u2192", ". ", 1, 1},
+         {"\u2192", ". ", Skip, Right},
          Utf16Le(u"\u21921. \u041F\n\n\u21922. b\n", true)},
         {"UTF-16 BE is numbered and encoded back with its mark",
          Utf16Be(u"x\ry"),
-         {"", ". ", 0, 0},
+         {"", ". ", Number, Left},
          Utf16Be(u"1. x\n2. y\n")},
     };
     for (const Case& c : cases) {
@@ -373,13 +380,13 @@ TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
 TEST(NumberFileToSink, UsesTheGivenLineBreakInEveryEncoding)
 {
     LaggingSink utf16;
-    NumberFileToSink(Utf16Le(u"a\nb", true), {"", ". ", 0, 0}, "\r\n", utf16);
+    NumberFileToSink(Utf16Le(u"a\nb", true), {"", ". ", Number, Left}, "\r\n", utf16);
     EXPECT_EQ(utf16.bytes, Utf16Le(u"1. a\r\n2. b\r\n", true));
 
     LaggingSink bom;
     NumberFileToSink("\xEF\xBB\xBF"
                      "a",
-                     {"", "", 0, 0}, "\r\n", bom);
+                     {"", "", Number, Left}, "\r\n", bom);
     EXPECT_EQ(bom.bytes, "\xEF\xBB\xBF"
                          "1a\r\n");
 }

@@ -40,12 +40,5 @@ TEST(JoinLines, EveryLineEndsWithTheBreak)
     EXPECT_EQ(JoinLines(TextLines(), "\r\n"), "");
 }
 
-TEST(TextLines, RemoveMovesLaterLinesUp)
-{
-    TextLines lines({"a", "b", "c"});
-    lines.remove(1);
-    EXPECT_EQ(lines, TextLines({"a", "c"}));
-}
-
 } // namespace
 } // namespace torvane
