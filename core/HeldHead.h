@@ -3,20 +3,17 @@
 // Internal to core: the number head the streaming pass writes in front of each numbered line,
 // inline so that the pass counts it up in its own loop.
 
+#include "core/Simd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TORVANE_HEAD_IN_VECTOR 1
-#endif
 
 namespace torvane {
 
 // Sixteen bytes of a head, in one vector register where the processor has one. Only a last digit
 // from 0 to 8 is ever counted up, so no byte carries into the next whichever form is used.
-#if defined(TORVANE_HEAD_IN_VECTOR)
+#if defined(TORVANE_HAS_SSE2)
 using HeadBytes = __m128i;
 inline HeadBytes AddBytes(HeadBytes a, HeadBytes b)
 {

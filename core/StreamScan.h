@@ -4,25 +4,13 @@
 // one per StreamVectorPath. The block scans are inline so that the pass compiled for a path takes
 // them into its own loop.
 
+#include "core/Simd.h"
 #include "core/StreamNumbering.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define TORVANE_HAS_SSE2 1
-#include <emmintrin.h>
-#endif
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Chosen at run time, so that the build stays portable: the functions of this path alone are
-// compiled for AVX2.
-#define TORVANE_HAS_AVX2_PATH 1
-#define TORVANE_AVX2 __attribute__((target("avx2")))
-#include <immintrin.h>
-#endif
 
 namespace torvane {
 
