@@ -4,9 +4,9 @@
 #include "app/ReservedCharacters.h"
 #include "app/TextEditor.h"
 #include "app/Unit2.h"
-#include "core/AtomicFile.h"
 #include "core/Numbering.h"
 #include "core/Settings.h"
+#include "core/TextFile.h"
 #include "core/UserError.h"
 
 #include <QAction>
@@ -447,17 +447,13 @@ void TForm1::TBut_OpenClick()
     if (fileName.isEmpty())
         return;
 
-    std::string bytes;
-    if (!ReadWholeFile(FileSystemName(fileName), bytes))
-        throw UserError("Cannot open file " + ToUtf8(ShownFileName(fileName)));
-    const TextEncoding encoding = DetectEncoding(bytes);
-    std::string text = DecodeText(bytes, encoding);
-    bytes = std::string();
-    text = NormalizeLineBreaks(text);
-    QString shown = ToQString(text);
-    text = std::string();
+    LoadedText loaded = LoadTextFile(FileSystemName(fileName));
+    if (loaded.status != FileStatus::Ok)
+        throw UserError(FileErrorMessage(loaded.status, ToUtf8(ShownFileName(fileName))));
+    QString shown = ToQString(loaded.text);
+    loaded.text = std::string();
     REdit->setPlainText(ToDocumentText(std::move(shown)));
-    textEncoding_ = encoding;
+    textEncoding_ = loaded.encoding;
     showLineCount();
 }
 
@@ -467,17 +463,11 @@ void TForm1::TBut_SaveClick()
     if (fileName.isEmpty())
         return;
 
-    TextEncoding encoding = textEncoding_;
-    const std::string bytes = EncodeText(LfToCrLf(EditorText(*REdit)), encoding);
-    switch (ReplaceFileContents(FileSystemName(fileName), bytes)) {
-    case WriteStatus::Ok:
-        break;
-    case WriteStatus::CannotCreate:
-        throw UserError("Cannot create file " + ToUtf8(ShownFileName(fileName)));
-    case WriteStatus::WriteFailed:
-        throw UserError("Failed to Save Stream");
-    }
-    textEncoding_ = encoding;
+    const SavedText saved =
+        SaveTextFile(FileSystemName(fileName), EditorText(*REdit), textEncoding_);
+    if (saved.status != FileStatus::Ok)
+        throw UserError(FileErrorMessage(saved.status, ToUtf8(ShownFileName(fileName))));
+    textEncoding_ = saved.encoding;
     showLineCount();
 }
 

@@ -4,7 +4,8 @@
 #include "cli/CommandLine.h"
 #include "cli/InputBytes.h"
 #include "core/AtomicFile.h"
-#include "core/StreamNumbering.h"
+#include "core/NumberFile.h"
+#include "core/TextFile.h"
 #include "core/UserError.h"
 #include "core/os/File.h"
 
@@ -33,9 +34,14 @@ int Fail(const std::string& message)
     return 1;
 }
 
+int Fail(FileStatus status, const std::string& fileName)
+{
+    return Fail(FileErrorMessage(status, fileName));
+}
+
 int FailedToSave()
 {
-    return Fail("Failed to Save Stream");
+    return Fail(FileStatus::WriteFailed, {});
 }
 
 int ShowText(const std::string& text)
@@ -52,16 +58,16 @@ int Run(const CommandLine& line)
     case InputBytes::Status::Ok:
         break;
     case InputBytes::Status::CannotOpen:
-        return Fail("Cannot open file " + line.input);
+        return Fail(FileStatus::CannotOpen, line.input);
     case InputBytes::Status::CannotRead:
-        return Fail("Cannot read file " + line.input);
+        return Fail(FileStatus::CannotRead, line.input);
     }
 
     std::optional<AtomicFileWriter> file;
     if (line.output) {
         file.emplace(*line.output);
         if (file->openStatus() != WriteStatus::Ok)
-            return Fail("Cannot create file " + *line.output);
+            return Fail(FileStatusOf(file->openStatus()), *line.output);
     }
     std::function<bool(std::string_view)> writeAll;
     if (file)
@@ -75,18 +81,13 @@ int Run(const CommandLine& line)
     // A file cut short under the pass leaves output made partly of bytes it no longer has; an
     // existing output file is kept as it was (the writer discards its temporary file).
     if (InputBytes::truncatedWhileRead())
-        return Fail("Cannot read file " + line.input);
+        return Fail(FileStatus::CannotRead, line.input);
     if (!outcome.written)
         return FailedToSave();
     if (file) {
-        switch (file->commit()) {
-        case WriteStatus::Ok:
-            break;
-        case WriteStatus::CannotCreate:
-            return Fail("Cannot create file " + *line.output);
-        case WriteStatus::WriteFailed:
-            return FailedToSave();
-        }
+        const FileStatus committed = FileStatusOf(file->commit());
+        if (committed != FileStatus::Ok)
+            return Fail(committed, *line.output);
     } else if (!CloseStandardOutput()) {
         return FailedToSave();
     }

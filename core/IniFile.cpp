@@ -10,8 +10,6 @@
 namespace torvane {
 namespace {
 
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -57,7 +55,7 @@ class LineReader
 {
 public:
     explicit LineReader(std::string_view text)
-        : text_(text), pos_(text.substr(0, Utf8Bom.size()) == Utf8Bom ? Utf8Bom.size() : 0)
+        : text_(text), pos_(text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0)
     {}
 
     bool next(Line& line)
@@ -262,7 +260,7 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
         }
     } else {
         const std::size_t bodyBegin =
-            content.substr(0, Utf8Bom.size()) == Utf8Bom ? Utf8Bom.size() : 0;
+            content.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
         if (last.contentEnd != last.end)
             lineBreak = content.substr(last.contentEnd, last.end - last.contentEnd);
         else if (content.size() > bodyBegin)

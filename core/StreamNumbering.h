@@ -34,39 +34,28 @@ struct StreamNumberingOutcome
     bool written = true;
 };
 
-// Numbers the lines of text, split as ForEachLine splits them, by the rules of NumberLines
-// (through LineNumberer), and hands the result to sink exactly as JoinLines would write the
-// numbered list: every remaining line followed by eol, then calls sink.finish(). The text is
-// read in one pass, plus one count of its lines under right alignment; the output goes through
-// three buffers of chunkSize bytes used in turn (one is filled while the sink may still be writing
-// another), so every piece the sink sees is at most chunkSize bytes.
-StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
-                                        std::string_view eol, ChunkSink& sink,
-                                        std::size_t chunkSize = kStreamChunkSize);
-
-// The instructions a pass scans the text with. Every path writes the same bytes; passes use the
-// fastest one the build and the processor have unless another is chosen (as tests do, to run each).
+// The instructions a pass scans the text with. Every path writes the same bytes.
 enum class StreamVectorPath { Scalar, Sse2, Avx2 };
 
 // Whether this build, on this processor, can scan the text by path.
 bool StreamVectorPathAvailable(StreamVectorPath path);
 
-// The path passes take unless told otherwise.
+// The fastest path this build and this processor have; passes take it unless given another (as
+// tests do, to run each).
 StreamVectorPath BestStreamVectorPath();
 
-// Makes the passes that start from now on scan by path; returns false, and changes nothing, when
-// path is not available.
-bool UseStreamVectorPath(StreamVectorPath path);
-
-// Numbers the lines of a whole text file's bytes and hands the numbered file to sink. The file's
-// encoding is detected (DetectEncoding) and kept, its byte-order mark included and in front of
-// the first line. options.prefix and options.suffix are UTF-8 and eol is ASCII; all three are
-// written in the output's encoding. A Windows-1251 file whose prefix or suffix holds a character
-// that code page lacks is written whole as UTF-8 instead, so that no character is lost.
-// UTF-8 and Windows-1251 bytes are numbered as they are, without being decoded. Ends with
-// sink.finish().
-StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingOptions& options,
+// Numbers the lines of text, split as ForEachLine splits them, by the rules of NumberLines
+// (through LineNumberer), and hands the result to sink exactly as JoinLines would write the
+// numbered list: every remaining line followed by eol, then calls sink.finish(). The text is
+// read in one pass, plus one count of its lines under right alignment; the output goes through
+// three buffers of chunkSize bytes used in turn (one is filled while the sink may still be writing
+// another), so every piece the sink sees is at most chunkSize bytes. A path that is not available
+// is replaced by the best one.
+StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
+StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
+                                        std::string_view eol, ChunkSink& sink,
+                                        std::size_t chunkSize, StreamVectorPath path);
 
 } // namespace torvane

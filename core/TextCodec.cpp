@@ -31,7 +31,6 @@ bool StartsWith(std::string_view bytes, std::string_view prefix)
     return bytes.substr(0, prefix.size()) == prefix;
 }
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
@@ -108,30 +107,41 @@ const Byte* SkipWellFormed(const Byte* p, const Byte* end)
     return end;
 }
 
+// The UTF-8 form of code at out, 1 to 4 bytes; returns its length. A surrogate gets the
+// three-byte form the program keeps lone surrogates in.
+constexpr std::size_t PutUtf8(char32_t code, char* out)
+{
+    if (code < 0x80) {
+        out[0] = static_cast<char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (code >> 6));
+        out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (code >> 12));
+        out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (code >> 18));
+    out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+constexpr std::size_t Utf8Length(char32_t code)
+{
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
 void AppendUtf8(std::string& out, char32_t code)
 {
     char buffer[4];
-    std::size_t n;
-    if (code < 0x80) {
-        buffer[0] = static_cast<char>(code);
-        n = 1;
-    } else if (code < 0x800) {
-        buffer[0] = static_cast<char>(0xC0 | (code >> 6));
-        buffer[1] = static_cast<char>(0x80 | (code & 0x3F));
-        n = 2;
-    } else if (code < 0x10000) {
-        buffer[0] = static_cast<char>(0xE0 | (code >> 12));
-        buffer[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        buffer[2] = static_cast<char>(0x80 | (code & 0x3F));
-        n = 3;
-    } else {
-        buffer[0] = static_cast<char>(0xF0 | (code >> 18));
-        buffer[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        buffer[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        buffer[3] = static_cast<char>(0x80 | (code & 0x3F));
-        n = 4;
-    }
-    out.append(buffer, n);
+    out.append(buffer, PutUtf8(code, buffer));
 }
 
 // Appends text to out with every ill-formed part replaced by U+FFFD. With keptSurrogates, text is
@@ -230,25 +240,10 @@ std::size_t Utf16ToUtf8Pass(const Byte* in, std::size_t units, char* out)
                 ++i;
             }
         }
-        if constexpr (kWrite) {
-            char* p = out + written;
-            if (code < 0x80) {
-                p[0] = static_cast<char>(code);
-            } else if (code < 0x800) {
-                p[0] = static_cast<char>(0xC0 | (code >> 6));
-                p[1] = static_cast<char>(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                p[0] = static_cast<char>(0xE0 | (code >> 12));
-                p[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                p[2] = static_cast<char>(0x80 | (code & 0x3F));
-            } else {
-                p[0] = static_cast<char>(0xF0 | (code >> 18));
-                p[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                p[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                p[3] = static_cast<char>(0x80 | (code & 0x3F));
-            }
-        }
-        written += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if constexpr (kWrite)
+            written += PutUtf8(code, out + written);
+        else
+            written += Utf8Length(code);
     }
     return written;
 }
@@ -320,17 +315,10 @@ struct Utf8Form
 constexpr std::array<Utf8Form, 256> kCp1251ToUtf8 = [] {
     std::array<Utf8Form, 256> table{};
     for (int b = 0; b < 256; ++b) {
-        const char32_t c = Cp1251Char(static_cast<Byte>(b));
-        Utf8Form& f = table[static_cast<std::size_t>(b)];
-        if (c < 0x80) {
-            f = {{static_cast<char>(c), 0, 0}, 1};
-        } else if (c < 0x800) {
-            f = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
-        } else {
-            f = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                  static_cast<char>(0x80 | (c & 0x3F))},
-                 3};
-        }
+        char form[4] = {};
+        const std::size_t length = PutUtf8(Cp1251Char(static_cast<Byte>(b)), form);
+        table[static_cast<std::size_t>(b)] = {{form[0], form[1], form[2]},
+                                              static_cast<std::uint8_t>(length)};
     }
     return table;
 }();

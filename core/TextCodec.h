@@ -16,6 +16,9 @@ enum class TextEncoding {
     Windows1251, // one byte per character; all 256 byte values map to a character
 };
 
+// The byte-order mark a UTF-8 file may begin with.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // Decides a file's encoding from its bytes so that DecodeText and EncodeText give back exactly
 // these bytes. A UTF-16 byte-order mark wins when an even number of bytes follows it; text behind
 // the UTF-8 mark must be valid UTF-8. Otherwise valid UTF-8 (pure ASCII and the empty file too)

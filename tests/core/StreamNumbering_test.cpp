@@ -1,5 +1,6 @@
 #include "core/StreamNumbering.h"
-#include "core/TextCodec.h"
+#include "core/TextLines.h"
+#include "tests/core/SinkTestSupport.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -12,58 +13,8 @@ namespace {
 
 using enum EmptyLineMode;
 using enum NumberAlignment;
-
-// Keeps every piece, and checks the promise that a piece stays valid until the next call has
-// returned: it copies each piece only then, as a sink that writes in the background would.
-class LaggingSink : public ChunkSink
-{
-public:
-    bool write(std::string_view chunk) override
-    {
-        takeHeld();
-        held_ = chunk;
-        sizes.push_back(chunk.size());
-        return true;
-    }
-    bool finish() override
-    {
-        takeHeld();
-        ++finished;
-        return true;
-    }
-
-    std::string bytes;
-    std::vector<std::size_t> sizes;
-    int finished = 0;
-
-private:
-    void takeHeld()
-    {
-        bytes.append(held_);
-        held_ = {};
-    }
-
-    std::string_view held_;
-};
-
-// Takes pieces until the refused-th, which it refuses.
-class RefusingSink : public ChunkSink
-{
-public:
-    explicit RefusingSink(int refused) : refused_(refused) {}
-    bool write(std::string_view) override { return ++offered < refused_; }
-    bool finish() override
-    {
-        ++finished;
-        return offered < refused_;
-    }
-
-    int offered = 0;
-    int finished = 0;
-
-private:
-    int refused_;
-};
+using testing::LaggingSink;
+using testing::RefusingSink;
 
 // What the in-memory pass writes for the same text: split, numbered, joined.
 std::string NumberedInMemory(std::string_view text, const NumberingOptions& options,
@@ -119,7 +70,7 @@ TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
         const StreamNumberingOutcome outcome =
             NumberTextToSink(text, options, eol, collected, chunkSize);
 
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "round " << round << ", mode " << static_cast<int>(options.emptyLineMode)
                      << ", alignment " << static_cast<int>(options.alignment) << ", chunk "
                      << chunkSize);
@@ -152,22 +103,17 @@ std::string LongRandomText(std::mt19937& random, bool lfOnly)
     return text;
 }
 
-// Puts back the path passes take by default when a test is done.
-struct VectorPathReset
-{
-    ~VectorPathReset() { UseStreamVectorPath(BestStreamVectorPath()); }
-};
+constexpr StreamVectorPath kEveryPath[] = {StreamVectorPath::Scalar, StreamVectorPath::Sse2,
+                                           StreamVectorPath::Avx2};
 
 TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
 {
-    VectorPathReset reset;
     // Heads short enough to be held in two words, too long for that (a long prefix), and one that
     // outgrows them when the number gains a digit (16 bytes up to line 9 under left alignment).
     const std::vector<std::string> prefixes = {"", "[", "line number: ", "line number no. "};
     int pathsRun = 0;
-    for (const StreamVectorPath path :
-         {StreamVectorPath::Scalar, StreamVectorPath::Sse2, StreamVectorPath::Avx2}) {
-        if (!UseStreamVectorPath(path))
+    for (const StreamVectorPath path : kEveryPath) {
+        if (!StreamVectorPathAvailable(path))
             continue;
         ++pathsRun;
         std::mt19937 random(77);
@@ -184,8 +130,8 @@ TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
             const std::string expected = NumberedInMemory(text, options, eol, expectedResult);
             LaggingSink collected;
             const StreamNumberingOutcome outcome =
-                NumberTextToSink(text, options, eol, collected, chunkSize);
-            SCOPED_TRACE(testing::Message()
+                NumberTextToSink(text, options, eol, collected, chunkSize, path);
+            SCOPED_TRACE(::testing::Message()
                          << "path " << static_cast<int>(path) << ", round " << round);
             EXPECT_TRUE(outcome.written);
             EXPECT_EQ(collected.bytes, expected);
@@ -196,26 +142,33 @@ TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
     EXPECT_GE(pathsRun, 1);
 }
 
-TEST(StreamVectorPath, AnUnavailablePathIsRefusedAndTheChoiceKept)
+TEST(StreamVectorPath, AnUnavailablePathIsReplacedByTheBest)
 {
-    VectorPathReset reset;
     EXPECT_TRUE(StreamVectorPathAvailable(StreamVectorPath::Scalar));
     EXPECT_TRUE(StreamVectorPathAvailable(BestStreamVectorPath()));
-    for (const StreamVectorPath path :
-         {StreamVectorPath::Scalar, StreamVectorPath::Sse2, StreamVectorPath::Avx2})
-        EXPECT_EQ(UseStreamVectorPath(path), StreamVectorPathAvailable(path));
+    // Where a path is missing (AVX2 on an older processor, every vector path elsewhere), asking
+    // for it must neither fault nor write something else.
+    const std::string text = "a\r\n\nb\rc";
+    const NumberingOptions options{"", ". ", Number, Right};
+    NumberingResult expectedResult;
+    const std::string expected = NumberedInMemory(text, options, "\n", expectedResult);
+    for (const StreamVectorPath path : kEveryPath) {
+        LaggingSink collected;
+        const StreamNumberingOutcome outcome =
+            NumberTextToSink(text, options, "\n", collected, kStreamChunkSize, path);
+        EXPECT_EQ(collected.bytes, expected) << static_cast<int>(path);
+        EXPECT_EQ(outcome.result, expectedResult);
+    }
 }
 
 TEST(NumberTextToSink, CountsLinesForTheWidthAcrossEveryKindOfBreak)
 {
     // Line counts at the edge of a digit, lines of lengths that put the breaks (and the two bytes
     // of a CR LF) at every place of the blocks the text is scanned in, by every scan path.
-    VectorPathReset reset;
     const std::vector<std::vector<std::string>> breakCycles = {
         {"\n"}, {"\r\n"}, {"\r"}, {"\r", "\n", "\r\n"}, {"\r\n", "\r"}};
-    for (const StreamVectorPath path :
-         {StreamVectorPath::Scalar, StreamVectorPath::Sse2, StreamVectorPath::Avx2}) {
-        if (!UseStreamVectorPath(path))
+    for (const StreamVectorPath path : kEveryPath) {
+        if (!StreamVectorPathAvailable(path))
             continue;
         for (const int lines : {9, 10, 99, 100}) {
             for (const std::size_t length : {0, 1, 14, 15, 16, 17, 31, 63}) {
@@ -232,7 +185,7 @@ TEST(NumberTextToSink, CountsLinesForTheWidthAcrossEveryKindOfBreak)
                         const std::string expected =
                             NumberedInMemory(text, options, "\n", expectedResult);
                         LaggingSink collected;
-                        NumberTextToSink(text, options, "\n", collected);
+                        NumberTextToSink(text, options, "\n", collected, kStreamChunkSize, path);
                         EXPECT_EQ(collected.bytes, expected)
                             << "path " << static_cast<int>(path) << ", " << lines << " lines of "
                             << length << ", final break " << finalBreak;
@@ -293,113 +246,6 @@ TEST(NumberTextToSink, EmptyTextWritesNothing)
         EXPECT_TRUE(collected.sizes.empty()) << static_cast<int>(mode);
         EXPECT_EQ(collected.finished, 1);
     }
-}
-
-std::string Utf16Le(std::u16string_view text, bool mark)
-{
-    std::string bytes = mark ? "\xFF\xFE" : "";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
-std::string Utf16Be(std::u16string_view text)
-{
-    std::string bytes = "\xFE\xFF";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit >> 8);
-        bytes += static_cast<char>(unit & 0xFF);
-    }
-    return bytes;
-}
-
-TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
-{
-    struct Case
-    {
-        const char* name;
-        std::string bytes;
-        NumberingOptions options;
-        std::string expected;
-    };
-    // "Привет" in Windows-1251 and in UTF-8.
-    const std::string privet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
-    const std::string privetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
-    const std::vector<Case> cases = {
-        {"UTF-8 mark stays in front of the first number",
-         "\xEF\xBB\xBF"
-         "a\r\nb",
-         {"", ". ", Number, Left},
-         "\xEF\xBB\xBF"
-         "1. a\n2. b\n"},
-        {"a file of only a UTF-8 mark keeps it",
-         "\xEF\xBB\xBF",
-         {"", ". ", Number, Right},
-         "\xEF\xBB\xBF"},
-        {"UTF-8 without mark takes a non-ASCII suffix as it is",
-         privetUtf8 + "\n",
-         {"", " \xE2\x86\x92 ", Number, Left},
-         "1 \xE2\x86\x92 " + privetUtf8 + "\n"},
-        {"Windows-1251 gets its prefix in Windows-1251",
-         privet1251 + "\n\n",
-         {"\xE2\x84\x96", ". ", Skip, Left}, // "№" is 0xB9 in Windows-1251
-         "\xB9"
-         "1. " +
-             privet1251 + "\n\n"},
-        {"Windows-1251 with a character it lacks turns into UTF-8",
-         privet1251 + "\n",
-         {"\xE2\x86\x92 ", "", Number, Left}, // "→"
-         "\xE2\x86\x92 1" + privetUtf8 + "\n"},
-        {"Windows-1251 with an ASCII prefix stays byte for byte",
-         "\xA0\n" + privet1251,
-         {"", ". ", Delete, Left},
-         "1. \xA0\n2. " + privet1251 + "\n"},
-        {"UTF-16 LE is numbered and encoded back with its mark",
-         Utf16Le(u"\u041F\r\n\r\nb", true),
-         {"\u2192", ". ", Skip, Right},
-         Utf16Le(u"\u21921. \u041F\n\n\u21922. b\n", true)},
-        {"UTF-16 BE is numbered and encoded back with its mark",
-         Utf16Be(u"x\ry"),
-         {"", ". ", Number, Left},
-         Utf16Be(u"1. x\n2. y\n")},
-    };
-    for (const Case& c : cases) {
-        for (const std::size_t chunkSize : {std::size_t{3}, kStreamChunkSize}) {
-            LaggingSink collected;
-            const StreamNumberingOutcome outcome =
-                NumberFileToSink(c.bytes, c.options, "\n", collected, chunkSize);
-            EXPECT_TRUE(outcome.written) << c.name;
-            EXPECT_EQ(collected.finished, 1) << c.name;
-            EXPECT_EQ(collected.bytes, c.expected) << c.name << ", chunk " << chunkSize;
-        }
-    }
-}
-
-TEST(NumberFileToSink, UsesTheGivenLineBreakInEveryEncoding)
-{
-    LaggingSink utf16;
-    NumberFileToSink(Utf16Le(u"a\nb", true), {"", ". ", Number, Left}, "\r\n", utf16);
-    EXPECT_EQ(utf16.bytes, Utf16Le(u"1. a\r\n2. b\r\n", true));
-
-    LaggingSink bom;
-    NumberFileToSink("\xEF\xBB\xBF"
-                     "a",
-                     {"", "", Number, Left}, "\r\n", bom);
-    EXPECT_EQ(bom.bytes, "\xEF\xBB\xBF"
-                         "1a\r\n");
-}
-
-TEST(NumberFileToSink, ReportsARefusedMark)
-{
-    RefusingSink sink(1);
-    EXPECT_FALSE(NumberFileToSink("\xEF\xBB\xBF"
-                                  "a\n",
-                                  {}, "\n", sink)
-                     .written);
-    EXPECT_EQ(sink.offered, 1);
-    EXPECT_EQ(sink.finished, 1);
 }
 
 } // namespace

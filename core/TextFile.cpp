@@ -1,0 +1,65 @@
+#include "core/TextFile.h"
+
+#include "core/AtomicFile.h"
+
+namespace torvane {
+
+std::string FileErrorMessage(FileStatus status, std::string_view fileName)
+{
+    const auto named = [fileName](std::string_view sentence) {
+        return std::string(sentence).append(fileName);
+    };
+    switch (status) {
+    case FileStatus::Ok:
+        break;
+    case FileStatus::CannotOpen:
+        return named("Cannot open file ");
+    case FileStatus::CannotRead:
+        return named("Cannot read file ");
+    case FileStatus::CannotCreate:
+        return named("Cannot create file ");
+    case FileStatus::WriteFailed:
+        return "Failed to Save Stream";
+    }
+    return {};
+}
+
+FileStatus FileStatusOf(WriteStatus status)
+{
+    switch (status) {
+    case WriteStatus::Ok:
+        break;
+    case WriteStatus::CannotCreate:
+        return FileStatus::CannotCreate;
+    case WriteStatus::WriteFailed:
+        return FileStatus::WriteFailed;
+    }
+    return FileStatus::Ok;
+}
+
+LoadedText LoadTextFile(const std::string& path)
+{
+    LoadedText loaded;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        loaded.status = FileStatus::CannotOpen;
+        return loaded;
+    }
+    loaded.encoding = DetectEncoding(bytes);
+    // Each copy of a large text is let go as soon as the next one is made.
+    std::string text = DecodeText(bytes, loaded.encoding);
+    bytes = std::string();
+    loaded.text = NormalizeLineBreaks(text);
+    return loaded;
+}
+
+SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding)
+{
+    SavedText saved;
+    saved.encoding = encoding;
+    const std::string bytes = EncodeText(LfToCrLf(text), saved.encoding);
+    saved.status = FileStatusOf(ReplaceFileContents(path, bytes));
+    return saved;
+}
+
+} // namespace torvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/TextCodec.h"
+
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+enum class WriteStatus;
+
+// How a file command ended. Every failure has the message the user is shown for it.
+enum class FileStatus {
+    Ok,
+    CannotOpen,   // the file could not be opened or read whole; nothing was read
+    CannotRead,   // the file was opened but not all of its bytes could be read
+    CannotCreate, // the file could not be created or replaced; nothing was touched
+    WriteFailed,  // writing or flushing failed; the old file is untouched
+};
+
+// The message for a failure with the file the user named fileName, without the full stop the
+// error box and the command-line tool add (see WithFullStop). Empty for Ok.
+std::string FileErrorMessage(FileStatus status, std::string_view fileName);
+
+// The outcome of an atomic write (see AtomicFile.h) as a file command's status.
+FileStatus FileStatusOf(WriteStatus status);
+
+struct LoadedText
+{
+    FileStatus status = FileStatus::Ok;
+    // UTF-8 with LF breaks; empty unless status is Ok.
+    std::string text;
+    // What SaveTextFile writes the text back in.
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Reads a text file: its encoding is detected (DetectEncoding), its bytes decoded without their
+// byte-order mark, and its breaks (CR LF, LF, lone CR) become LF. path is UTF-8. The status is Ok
+// or CannotOpen.
+LoadedText LoadTextFile(const std::string& path);
+
+struct SavedText
+{
+    FileStatus status = FileStatus::Ok;
+    // The encoding the file was written in: the one asked for, or UTF-8 when that was
+    // Windows-1251 and the text holds a character the code page lacks.
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Writes text (UTF-8, LF breaks) to the file at path with CR LF breaks, encoded in encoding with
+// its byte-order mark (EncodeText: no character is lost), so that a reader sees either the old
+// file or the whole new one. path is UTF-8. The status is Ok, CannotCreate or WriteFailed; on a
+// failure the file is left as it was.
+SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding);
+
+} // namespace torvane

@@ -1,0 +1,145 @@
+#include "core/AtomicFile.h"
+#include "core/TextFile.h"
+#include "tests/core/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+using testing::Entries;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct EncodedFile
+{
+    const char* name;
+    std::string bytes;               // with CR LF breaks, as a save writes them
+    std::optional<std::string> text; // as loaded: UTF-8, LF breaks
+    TextEncoding encoding;
+};
+
+std::vector<EncodedFile> EncodedFiles()
+{
+    // Every byte value once, CR and LF in the break a save writes.
+    std::string every1251;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            every1251 += static_cast<char>(b);
+    }
+    every1251 += "\r\n";
+    return {
+        {"UTF-8", "\xD0\x9F\xD1\x80\xD0\xB8\r\n\r\nb\r\n", "\xD0\x9F\xD1\x80\xD0\xB8\n\nb\n",
+         TextEncoding::Utf8},
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBF"
+         "a\r\nb",
+         "a\nb", TextEncoding::Utf8Bom},
+        {"UTF-16 LE",
+         std::string("\xFF\xFE"
+                     "a\0\r\0\n\0\x1F\x04",
+                     10),
+         "a\n\xD0\x9F", TextEncoding::Utf16Le},
+        {"UTF-16 BE", std::string("\xFE\xFF\0a\0\r\0\n\0b", 10), "a\nb", TextEncoding::Utf16Be},
+        {"Windows-1251", "\xCF\xF0\xE8\r\n\x98", "\xD0\x9F\xD1\x80\xD0\xB8\n\xC2\x98",
+         TextEncoding::Windows1251},
+        {"every byte value", every1251, std::nullopt, TextEncoding::Windows1251},
+        {"empty", "", "", TextEncoding::Utf8},
+    };
+}
+
+TEST(TextFile, LoadsEveryEncodingAndSavesTheSameBytes)
+{
+    TempDir dir;
+    for (const EncodedFile& file : EncodedFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.file("in.txt");
+        WriteBytes(path, file.bytes);
+        const LoadedText loaded = LoadTextFile(path);
+        ASSERT_EQ(loaded.status, FileStatus::Ok);
+        EXPECT_EQ(loaded.encoding, file.encoding);
+        if (file.text) {
+            EXPECT_EQ(loaded.text, *file.text);
+        }
+        EXPECT_EQ(loaded.text.find('\r'), std::string::npos);
+
+        const std::string saved = dir.file("out.txt");
+        const SavedText result = SaveTextFile(saved, loaded.text, loaded.encoding);
+        EXPECT_EQ(result.status, FileStatus::Ok);
+        EXPECT_EQ(result.encoding, file.encoding);
+        EXPECT_EQ(ReadBytes(saved), file.bytes);
+    }
+}
+
+TEST(TextFile, EveryBreakIsReadAsLfAndSavedAsCrLf)
+{
+    TempDir dir;
+    const std::string path = dir.file("breaks.txt");
+    WriteBytes(path, "a\nb\rc\r\n\r\rd");
+    const LoadedText loaded = LoadTextFile(path);
+    EXPECT_EQ(loaded.text, "a\nb\nc\n\n\nd");
+    ASSERT_EQ(SaveTextFile(path, loaded.text, loaded.encoding).status, FileStatus::Ok);
+    EXPECT_EQ(ReadBytes(path), "a\r\nb\r\nc\r\n\r\n\r\nd");
+}
+
+TEST(TextFile, AWindows1251TextWithACharacterItLacksIsSavedAsUtf8)
+{
+    TempDir dir;
+    const std::string path = dir.file("out.txt");
+    // "П→" : the arrow has no byte in the code page.
+    const SavedText saved = SaveTextFile(path, "\xD0\x9F\xE2\x86\x92\n", TextEncoding::Windows1251);
+    EXPECT_EQ(saved.status, FileStatus::Ok);
+    EXPECT_EQ(saved.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(ReadBytes(path), "\xD0\x9F\xE2\x86\x92\r\n");
+}
+
+TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
+{
+    TempDir dir;
+    const LoadedText missing = LoadTextFile(dir.file("missing.txt"));
+    EXPECT_EQ(missing.status, FileStatus::CannotOpen);
+    EXPECT_TRUE(missing.text.empty());
+    EXPECT_EQ(LoadTextFile(dir.path()).status, FileStatus::CannotOpen);
+
+    EXPECT_EQ(SaveTextFile(dir.file("no/such/folder.txt"), "a", TextEncoding::Utf8).status,
+              FileStatus::CannotCreate);
+    EXPECT_EQ(SaveTextFile(dir.path(), "a", TextEncoding::Utf8).status, FileStatus::CannotCreate);
+
+    const std::string path = dir.file("kept.txt");
+    WriteBytes(path, "old\r\n");
+    const int status = testing::RunWithFileSizeLimit(4096, [&] {
+        return static_cast<int>(
+            SaveTextFile(path, std::string(10000, 'x'), TextEncoding::Utf8).status);
+    });
+    EXPECT_EQ(status, static_cast<int>(FileStatus::WriteFailed));
+    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"kept.txt"});
+}
+
+TEST(TextFile, EachFailureHasItsMessage)
+{
+    const struct
+    {
+        FileStatus status;
+        const char* message;
+    } cases[] = {
+        {FileStatus::Ok, ""},
+        {FileStatus::CannotOpen, "Cannot open file /tmp/a b.txt"},
+        {FileStatus::CannotRead, "Cannot read file /tmp/a b.txt"},
+        {FileStatus::CannotCreate, "Cannot create file /tmp/a b.txt"},
+        {FileStatus::WriteFailed, "Failed to Save Stream"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileErrorMessage(c.status, "/tmp/a b.txt"), c.message);
+
+    EXPECT_EQ(FileStatusOf(WriteStatus::Ok), FileStatus::Ok);
+    EXPECT_EQ(FileStatusOf(WriteStatus::CannotCreate), FileStatus::CannotCreate);
+    EXPECT_EQ(FileStatusOf(WriteStatus::WriteFailed), FileStatus::WriteFailed);
+}
+
+} // namespace
+} // namespace torvane
