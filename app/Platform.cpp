@@ -265,7 +265,13 @@ std::string ToUtf8(const QString& text)
 
 std::string FileSystemName(const QString& fileName)
 {
+#ifdef Q_OS_WIN
+    // core's file services take UTF-8 names and open them through the wide-character API; the
+    // ANSI code page could not spell every name a user can pick.
+    return fileName.toStdString();
+#else
     return QFile::encodeName(fileName).toStdString();
+#endif
 }
 
 } // namespace torvane

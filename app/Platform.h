@@ -105,7 +105,8 @@ TextLines EditorLines(const QPlainTextEdit& editor);
 
 QString ToQString(std::string_view utf8);
 std::string ToUtf8(const QString& text);
-// A file name as the system spells it (local 8-bit, UTF-8 here).
+// A file name as core's file services take it: the system's own bytes on POSIX systems (UTF-8
+// here), UTF-8 on Windows.
 std::string FileSystemName(const QString& fileName);
 
 } // namespace torvane

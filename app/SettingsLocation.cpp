@@ -25,6 +25,30 @@ bool AcceptsNewFiles(const QString& folder)
     return probe.open();
 }
 
+// The folders a system installs programs into. A copy there is shared by every user and owned by
+// the package manager, so even a user who may write there (root, an administrator) keeps the
+// settings in the user's own folder instead of leaving a file the package does not know about.
+bool IsSystemProgramFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+#ifdef Q_OS_WIN
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const QString root = QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable(variable)));
+        if (!root.isEmpty() && (clean.compare(root, Qt::CaseInsensitive) == 0 ||
+                                clean.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)))
+            return true;
+    }
+    return false;
+#else
+    static const QStringList systemFolders = {
+        QStringLiteral("/bin"),           QStringLiteral("/sbin"),
+        QStringLiteral("/usr/bin"),       QStringLiteral("/usr/sbin"),
+        QStringLiteral("/usr/games"),     QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/games")};
+    return systemFolders.contains(clean);
+#endif
+}
+
 } // namespace
 
 QString ChooseSettingsFile(const QString& executableFolder, const QString& userFolder)
@@ -33,8 +57,9 @@ QString ChooseSettingsFile(const QString& executableFolder, const QString& userF
     const QFileInfo existing(besideExecutable);
     // The writer refuses a Torvane.ini the process may not write, so keeping it there would make
     // every close fail; the user's own file is used instead and that one is left as it is.
-    const bool usable =
-        AcceptsNewFiles(executableFolder) && (!existing.exists() || existing.isWritable());
+    const bool usable = !IsSystemProgramFolder(executableFolder) &&
+                        AcceptsNewFiles(executableFolder) &&
+                        (!existing.exists() || existing.isWritable());
     const QString chosen = usable ? besideExecutable : QDir(userFolder).filePath(kSettingsFileName);
     return QDir::toNativeSeparators(QDir::cleanPath(chosen));
 }

@@ -10,7 +10,9 @@ namespace torvane {
 
 // The settings file for executableFolder: executableFolder/Torvane.ini when that folder accepts
 // new files (the file is replaced through a temporary file beside it) and holds no Torvane.ini
-// the process may not write; userFolder/Torvane.ini otherwise. userFolder need not exist. The
+// the process may not write, and is not one of the system's program folders (/usr/bin and the
+// like, Program Files on Windows), where a package manager owns what lies beside the program;
+// userFolder/Torvane.ini otherwise. userFolder need not exist. The
 // name is returned with the platform's separators, as the user is shown it.
 QString ChooseSettingsFile(const QString& executableFolder, const QString& userFolder);
 

@@ -121,6 +121,27 @@ private slots:
                  QDir::toNativeSeparators(root.filePath(QStringLiteral("user/Torvane.ini"))));
     }
 
+#ifndef Q_OS_WIN
+    // Root may write /usr/bin, but a packaged copy must not gain a settings file there that the
+    // package manager knows nothing of.
+    void aSystemProgramFolderSendsTheFileToTheUserEvenWhenWritable_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("/usr/bin") << QStringLiteral("/usr/bin");
+        QTest::newRow("/usr/local/bin, with a final slash") << QStringLiteral("/usr/local/bin/");
+        QTest::newRow("/bin") << QStringLiteral("/bin");
+    }
+
+    void aSystemProgramFolderSendsTheFileToTheUserEvenWhenWritable()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir root;
+        QCOMPARE(ChooseSettingsFile(folder, root.filePath(QStringLiteral("user"))),
+                 QDir::toNativeSeparators(root.filePath(QStringLiteral("user/Torvane.ini"))));
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Torvane.ini"))));
+    }
+#endif
+
     void userFolderFollowsTheConfigurationHome_data()
     {
         QTest::addColumn<QByteArray>("configHome"); // null: unset
