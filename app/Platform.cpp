@@ -107,6 +107,9 @@ bool ExecDialog(QFileDialog& dialog)
     }
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     CloseDialogPopups(dialog);
+    // The keys go back to the window the dialog was opened from, with its caret and focus.
+    if (QWidget* owner = dialog.parentWidget())
+        owner->window()->activateWindow();
     return confirmed && !dialog.selectedFiles().isEmpty();
 }
 

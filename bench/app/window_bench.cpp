@@ -173,6 +173,9 @@ int RunCommands(long lines, int length, double floorMiB)
     Settle();
     const double open = Seconds(timer);
 
+    ReturnFreeMemory();
+    const double afterOpenHeldMiB = StatusMiB("VmRSS:");
+
     // One keystroke at the start of the first line: the editor's change and the status line.
     QTextCursor cursor = form.REdit->textCursor();
     cursor.setPosition(0);
@@ -216,7 +219,7 @@ int RunCommands(long lines, int length, double floorMiB)
                 "    peak after open + F9 %6.1f MiB = %4.1fx the text: share %6.1f MiB = %4.2fx "
                 "the text\n"
                 "    peak after open + F9 + save %6.1f MiB: share %6.1f MiB = %4.2fx the text\n"
-                "    held after F9 above the empty window and the floor: %6.1f MiB\n"
+                "    held above the empty window after open %6.1f MiB, after F9 %6.1f MiB\n"
                 "    status after the keystroke: %s\n",
                 lines, length, textMiB, qPrintable(QGuiApplication::platformName()), open, number,
                 save, floor, keystroke * 1e3, baseMiB, floorMiB, afterOpenMiB, share(afterOpenMiB),
@@ -274,11 +277,20 @@ int main(int argc, char* argv[])
     int result = 0;
     for (const QString& size : sizes) {
         for (const QString& length : lengths) {
-            const QByteArray floor =
-                RunChild(argv[0], {QStringLiteral("--floor"), size, length}, false, result)
-                    .trimmed();
-            RunChild(argv[0], {QStringLiteral("--one"), size, length, QString::fromLatin1(floor)},
-                     true, result);
+            double floor = std::numeric_limits<double>::max();
+            for (const char* mode : {"whole", "pieces"}) {
+                const QByteArray figure =
+                    RunChild(argv[0],
+                             {QStringLiteral("--floor"), size, length, QLatin1String(mode)}, false,
+                             result)
+                        .trimmed();
+                std::printf("    document alone, filled %-6s: %6.1f MiB\n", mode,
+                            figure.toDouble());
+                floor = std::min(floor, figure.toDouble());
+            }
+            std::fflush(stdout);
+            RunChild(argv[0], {QStringLiteral("--one"), size, length, QString::number(floor)}, true,
+                     result);
         }
     }
     return result;
