@@ -2,9 +2,9 @@
 // window, then the event loop until the main window closes.
 
 #include "app/Platform.h"
+#include "core/Settings.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "core/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,8 +71,8 @@ int main(int argc, char* argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    const QString settingsFileName = QString::fromStdString(SettingsFilePath(
-        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+    const QString settingsFileName = QString::fromStdString(
+        SettingsFilePath(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
     TForm1 form1(settingsFileName);
     Form1 = &form1;
     TForm2 form2;
