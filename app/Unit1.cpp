@@ -156,17 +156,16 @@ constexpr std::uint64_t kDocumentBytesPerUnit = 4;
 constexpr qsizetype kPieceUnits = qsizetype(1) << 20;
 constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 
+constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+
 std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
 {
-    std::uint64_t product = 0;
-    return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max()
-                                                  : product;
+    return a != 0 && b > kUnbounded / a ? kUnbounded : a * b;
 }
 
 std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
 {
-    std::uint64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+    return b > kUnbounded - a ? kUnbounded : a + b;
 }
 
 // Fails with std::bad_alloc unless bytes of memory can be had now. The editor's document cannot

@@ -225,7 +225,8 @@ int RunCommands(long lines, int length, double floorMiB)
                 save, floor, keystroke * 1e3, baseMiB, floorMiB, afterOpenMiB, share(afterOpenMiB),
                 share(afterOpenMiB) / textMiB, peakNumberMiB, peakNumberMiB / textMiB,
                 share(peakNumberMiB), share(peakNumberMiB) / textMiB, peakMiB, share(peakMiB),
-                share(peakMiB) / textMiB, afterNumberMiB - baseMiB - floorMiB, qPrintable(status));
+                share(peakMiB) / textMiB, afterOpenHeldMiB - baseMiB, afterNumberMiB - baseMiB,
+                qPrintable(status));
     return 0;
 }
 
