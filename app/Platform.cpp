@@ -2,10 +2,13 @@
 
 #include "app/ReservedCharacters.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -18,6 +21,10 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #include <shellapi.h>
+#endif
+
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace torvane {
@@ -71,9 +78,41 @@ TargetOpener& Opener()
     return opener;
 }
 
+// Hides every pop-up a dialog opened. The name field's completer list is a window of its own
+// that outlives the dialog's hiding; left open it would take the next key and click meant for
+// the main window.
+void CloseDialogPopups(QFileDialog& dialog)
+{
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (QAbstractItemView* popup = completer->popup(); popup && popup->isVisible())
+            popup->hide();
+    }
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!dialog.isAncestorOf(popup))
+            break;
+        popup->close();
+    }
+}
+
 bool ExecDialog(QFileDialog& dialog)
 {
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // Selecting the offered name once the dialog's own loop has shown it: focus given by the
+    // dialog itself would leave the old name unselected, and a typed path would be appended.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QMetaObject::invokeMethod(
+            name,
+            [name] {
+                name->setFocus(Qt::OtherFocusReason);
+                name->selectAll();
+            },
+            Qt::QueuedConnection);
+    }
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    CloseDialogPopups(dialog);
+    // The keys go back to the window the dialog was opened from, with its caret and focus.
+    if (QWidget* owner = dialog.parentWidget())
+        owner->window()->activateWindow();
+    return confirmed && !dialog.selectedFiles().isEmpty();
 }
 
 FileDialogRunner& DialogRunner()
@@ -180,6 +219,23 @@ FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
     return previous;
 }
 
+BusyCursor::BusyCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void ReturnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(this)
 {
@@ -242,6 +298,32 @@ std::string EditorText(const QPlainTextEdit& editor)
     text = FromDocumentText(std::move(text));
     return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                            static_cast<std::size_t>(text.size())));
+}
+
+std::vector<std::string> EditorTextPieces(const QPlainTextEdit& editor, std::size_t pieceBytes)
+{
+    // Line by line, so that no copy of the whole text in UTF-16 is ever held beside the result;
+    // the fragments' own text is raw (no-break spaces stay). A line is gathered whole before its
+    // stand-ins turn back into the characters they stand for: an escaped stand-in may span two
+    // fragments.
+    std::vector<std::string> pieces(1);
+    const QTextDocument* document = editor.document();
+    QString line;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin()) {
+            pieces.back() += '\n';
+            if (pieces.back().size() >= pieceBytes)
+                pieces.emplace_back();
+        }
+        line.clear();
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            line += it.fragment().text();
+        const QString text = FromDocumentText(line);
+        pieces.back() +=
+            Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                            static_cast<std::size_t>(text.size())));
+    }
+    return pieces;
 }
 
 TextLines EditorLines(const QPlainTextEdit& editor)

@@ -13,9 +13,9 @@
 #include <QGroupBox>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QPlainTextEdit;
@@ -46,8 +46,7 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter);
 
 // Runs one event handler so that no exception ever crosses into Qt: a failure ends the handler
 // where it happened and is shown by ShowError. Returns false when the handler failed.
-template <typename Handler>
-bool RunHandler(Handler&& handler) noexcept;
+template <typename Handler> bool RunHandler(Handler&& handler) noexcept;
 
 // The clipboard's text, and setting text as its only content. A clipboard that cannot be opened
 // throws UserError("Cannot open clipboard").
@@ -74,11 +73,28 @@ using TargetOpener = std::function<void(const QString& target)>;
 void OpenTarget(const QString& target);
 TargetOpener SetTargetOpener(TargetOpener opener);
 
-// Runs a file dialog modally; true when the user confirmed a file. Tests replace it to pick a
-// file without a modal loop.
+// Runs a file dialog modally; true when the user confirmed a file. The name field opens with its
+// text selected, so a typed name replaces the offered one, and when the dialog closes, by any
+// path, none of its pop-ups (the name completer's list) stays open to take the next key. Tests
+// replace it to pick a file without a modal loop.
 using FileDialogRunner = std::function<bool(QFileDialog& dialog)>;
 bool RunFileDialog(QFileDialog& dialog);
 FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
+
+// Shows the busy cursor over every window of the program for as long as it lives, and puts the
+// previous cursor back when it ends, however the command around it ends.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Hands memory the program has freed back to the system where the C library can (glibc's
+// malloc_trim), so that a command on a big text does not leave the process at its peak.
+void ReturnFreeMemory();
 
 // A group box of radio buttons with an item index: -1 when no item is chosen. Setting an index
 // clamps it to -1 … last item.
@@ -101,6 +117,10 @@ qsizetype EditorLineCount(const QPlainTextEdit& editor);
 // The editor's whole text in UTF-8 with LF breaks, every character as the user's text holds it
 // (no-break spaces stay no-break spaces, stand-ins become the characters they stand for).
 std::string EditorText(const QPlainTextEdit& editor);
+// The same text in pieces of about pieceBytes, each ending at the end of a line (with its LF,
+// all but the last), for a reader that must not hold the text twice: building them holds no
+// more than one line's copy besides. Stand-ins are given back as EditorText gives them.
+std::vector<std::string> EditorTextPieces(const QPlainTextEdit& editor, std::size_t pieceBytes);
 TextLines EditorLines(const QPlainTextEdit& editor);
 
 QString ToQString(std::string_view utf8);
@@ -117,8 +137,7 @@ std::string FileSystemName(const QString& fileName);
 
 namespace torvane {
 
-template <typename Handler>
-bool RunHandler(Handler&& handler) noexcept
+template <typename Handler> bool RunHandler(Handler&& handler) noexcept
 {
     try {
         handler();

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,18 +22,25 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -100,9 +109,8 @@ const Command kCommands[] = {
      Qt::Key_unknown, &TForm1::TBut_CloseClick},
 };
 
-QAction* TForm1::*const kSeparators[] = {&TForm1::TBut_Sep1, &TForm1::TBut_Sep2,
-                                         &TForm1::TBut_Sep3, &TForm1::TBut_Sep4,
-                                         &TForm1::TBut_Sep5, &TForm1::TBut_Sep6,
+QAction* TForm1::*const kSeparators[] = {&TForm1::TBut_Sep1, &TForm1::TBut_Sep2, &TForm1::TBut_Sep3,
+                                         &TForm1::TBut_Sep4, &TForm1::TBut_Sep5, &TForm1::TBut_Sep6,
                                          &TForm1::TBut_Sep7};
 
 QString FileFilter()
@@ -188,6 +196,146 @@ std::optional<QPoint> TitleBarPoint(std::int64_t left, std::int64_t top)
     return QPoint(static_cast<int>(x), static_cast<int>(y));
 }
 
+// The one local file a drag carries; an empty name for several files or a link elsewhere.
+QString DroppedFileName(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return QString();
+    return urls.constFirst().toLocalFile();
+}
+
+// What the editor's document takes for each line beside its text, measured on Qt 6.4 at about
+// 500 bytes (block and fragment records, their maps grown by doubling), with room to spare.
+constexpr std::uint64_t kDocumentBytesPerLine = 768;
+// Each UTF-16 unit of the text, with room for the buffer's growth while it is filled.
+constexpr std::uint64_t kDocumentBytesPerUnit = 4;
+// The size of the pieces the numbered text is handed to the editor in, and of those the old text
+// is read in.
+constexpr qsizetype kPieceUnits = qsizetype(1) << 20;
+constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+
+constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
+{
+    return a != 0 && b > kUnbounded / a ? kUnbounded : a * b;
+}
+
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
+{
+    return b > kUnbounded - a ? kUnbounded : a + b;
+}
+
+// Fails with std::bad_alloc unless bytes of memory can be had now. The editor's document cannot
+// survive running out of memory while it is filled (Qt's text classes are built without
+// exception handling), so a text it could not take is refused before the editor is touched.
+void EnsureMemoryFor(std::uint64_t bytes)
+{
+    if (bytes > std::numeric_limits<std::size_t>::max())
+        throw std::bad_alloc();
+    void* probe = std::malloc(static_cast<std::size_t>(bytes));
+    if (!probe)
+        throw std::bad_alloc();
+    std::free(probe);
+}
+
+// Appends UTF-8 text to a piece of UTF-16 text.
+void AppendUtf8(QString& piece, std::string_view utf8)
+{
+    const qsizetype start = piece.size();
+    piece.resize(start + static_cast<qsizetype>(utf8.size()));
+    const std::size_t units = Utf8ToUtf16(utf8, reinterpret_cast<char16_t*>(piece.data() + start));
+    piece.resize(start + static_cast<qsizetype>(units));
+}
+
+// The numbered text, produced a piece at a time from the pieces of the editor's text: each kept
+// line with its head and a line break, as NumberLines would leave it in a list of lines. Each
+// piece of the old text is let go once it has been used.
+class NumberedPieces
+{
+public:
+    NumberedPieces(std::vector<std::string>& source, LineNumberer& numberer)
+        : source_(source), numberer_(numberer)
+    {}
+
+    // Appends whole lines to piece until it reaches about kPieceUnits; false once the text is
+    // done.
+    bool fill(QString& piece)
+    {
+        while (index_ < source_.size() && piece.size() < kPieceUnits) {
+            std::string& text = source_[index_];
+            if (position_ >= text.size()) {
+                text = std::string();
+                ++index_;
+                position_ = 0;
+                continue;
+            }
+            const char* begin = text.data() + position_;
+            const void* found = std::memchr(begin, '\n', text.size() - position_);
+            const std::size_t length =
+                found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin)
+                      : text.size() - position_;
+            const std::string_view line(begin, length);
+            position_ += length + 1;
+            switch (numberer_.classify(line)) {
+            case LineNumberer::Action::Number:
+                AppendUtf8(piece, numberer_.head());
+                numberer_.advance();
+                break;
+            case LineNumberer::Action::Keep:
+                break;
+            case LineNumberer::Action::Remove:
+                continue;
+            }
+            AppendUtf8(piece, line);
+            piece += QLatin1Char('\n');
+            ++kept_;
+        }
+        return index_ < source_.size();
+    }
+
+    std::uint64_t kept() const { return kept_; }
+
+private:
+    std::vector<std::string>& source_;
+    LineNumberer& numberer_;
+    std::size_t index_ = 0;
+    std::size_t position_ = 0;
+    std::uint64_t kept_ = 0;
+};
+
+// Replaces the editor's whole content with the text fill produces, a piece at a time, so that
+// the new text is never held whole beside the document that is built from it. The old document
+// is let go with the first piece. Like setPlainText, it leaves no undo step and ends in one
+// change event for the rest of the text. Each piece holds whole lines of the user's text and
+// goes in as the document can hold it (ToDocumentText).
+template <typename Fill> void ReplaceEditorText(QPlainTextEdit& editor, Fill&& fill)
+{
+    QString piece;
+    piece.reserve(kPieceUnits + 1024);
+    bool more = fill(piece);
+    editor.setPlainText(ToDocumentText(piece));
+    if (!more)
+        return;
+    QTextDocument* document = editor.document();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    while (more) {
+        piece.clear();
+        more = fill(piece);
+        end.insertText(ToDocumentText(piece));
+    }
+    end.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+}
+
 } // namespace
 
 TForm1::TForm1(const QString& settingsFileName, QWidget* parent) : QWidget(parent)
@@ -198,6 +346,14 @@ TForm1::TForm1(const QString& settingsFileName, QWidget* parent) : QWidget(paren
     setMinimumWidth(kMinimumWidth - kDesignFrameWidth);
     createControls();
     createCommands();
+    nameControlsForScreenReaders();
+    // A file dropped anywhere on the window opens; the controls that take drops of their own
+    // (the editor, the two fields) let the window answer drags of files and links first.
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+    }
     SettingsFile = std::make_unique<IniFile>(FileSystemName(settingsFileName));
     FormCreate();
 }
@@ -283,7 +439,11 @@ void TForm1::createCommands()
     // The menu bar stays hidden; its items exist to carry the shortcuts. Adding them to the
     // window too keeps their shortcuts live, and the application context offers them from any
     // window of the program while no modal dialog is open.
+    // The bar is a window of its own that is never shown, so that it is no part of the main
+    // window's accessibility tree (a screen reader would announce the hidden bar and its items)
+    // and the Alt key does not reach for it.
     MainMenu1 = new QMenuBar(this);
+    MainMenu1->setWindowFlag(Qt::Window);
     MainMenu1->setNativeMenuBar(false);
     MainMenu1->hide();
     N_Menu = MainMenu1->addMenu(QStringLiteral("menu"));
@@ -317,6 +477,23 @@ void TForm1::createCommands()
             widget->setFixedSize(46, 22);
         }
     }
+}
+
+void TForm1::nameControlsForScreenReaders()
+{
+    // The buttons show pictures only: a screen reader says their hint's words, and the key the
+    // hint gives in parentheses becomes the description.
+    for (const Command& command : kCommands) {
+        QWidget* button = ToolBar1->widgetForAction(this->*command.button);
+        const QString hint = QString::fromUtf8(command.hint);
+        const qsizetype key = hint.indexOf(QLatin1String("  ("));
+        button->setAccessibleName(hint.left(key));
+        if (key >= 0)
+            button->setAccessibleDescription(hint.mid(key + 3).chopped(1));
+    }
+    Lab_Befor->setBuddy(Edit_Befor);
+    Lab_After->setBuddy(Edit_After);
+    REdit->setAccessibleName(QStringLiteral("Текст"));
 }
 
 void TForm1::FormCreate()
@@ -412,26 +589,52 @@ void TForm1::placeAnchoredControls()
 
 void TForm1::showLineCount()
 {
-    Lab_Count->setText(ToQString(LineCountText(static_cast<std::uint64_t>(EditorLineCount(*REdit)))));
+    Lab_Count->setText(
+        ToQString(LineCountText(static_cast<std::uint64_t>(EditorLineCount(*REdit)))));
 }
 
 void TForm1::TBut_NumClick()
 {
-    TextLines WorkLines = EditorLines(*REdit);
+    const BusyCursor busy;
     // A group left without a chosen item deletes empty lines and pads the numbers on the right.
     const NumberingOptions options{ToUtf8(Edit_Befor->text()), ToUtf8(Edit_After->text()),
                                    ChosenItem(*RGr_Empty, kEmptyLineItems, EmptyLineMode::Delete),
                                    ChosenItem(*RGr_Align, kAlignmentItems, NumberAlignment::Right)};
-    const NumberingResult result = NumberLines(WorkLines, options);
-    // Each copy of a large text is let go as soon as the next one is made, so that the editor
-    // building its new document meets as little else in memory as possible.
-    std::string joined = JoinLines(WorkLines, "\n");
-    WorkLines = TextLines();
-    QString numbered = ToQString(joined);
-    joined = std::string();
-    REdit->setPlainText(ToDocumentText(std::move(numbered)));
-    numbered = QString();
+    const NumberingResult result = numberEditorText(options);
     Lab_Count->setText(ToQString(NumberingResultText(result)));
+}
+
+NumberingResult TForm1::numberEditorText(const NumberingOptions& options)
+{
+    struct GiveBackMemory
+    {
+        ~GiveBackMemory() { ReturnFreeMemory(); }
+    } const giveBack; // runs last, once the copies below are gone, on every path
+
+    // WorkLines, the working copy of the editor's lines, holds their text in UTF-8 pieces of whole
+    // lines, numbered a line at a time on its way back into the editor (the rules of NumberLines,
+    // through the same numberer): a list of separate strings would cost several times the text on
+    // short lines.
+    std::vector<std::string> WorkLines = EditorTextPieces(*REdit, kPieceBytes);
+    std::uint64_t lineCount = 0;
+    std::uint64_t sourceBytes = 0;
+    for (const std::string& piece : WorkLines) {
+        lineCount += CountLines(piece);
+        sourceBytes += piece.size();
+    }
+    LineNumberer numberer(options, lineCount);
+
+    const std::uint64_t headBytes = options.prefix.size() + options.suffix.size() +
+                                    static_cast<std::uint64_t>(NumberWidth(lineCount));
+    const std::uint64_t units =
+        SaturatingSum(sourceBytes + lineCount, SaturatingProduct(lineCount, headBytes));
+    EnsureMemoryFor(SaturatingSum(SaturatingProduct(units, kDocumentBytesPerUnit),
+                                  SaturatingProduct(lineCount, kDocumentBytesPerLine)));
+
+    NumberedPieces pieces(WorkLines, numberer);
+    ReplaceEditorText(*REdit, [&pieces](QString& piece) { return pieces.fill(piece); });
+    return {static_cast<std::int64_t>(pieces.kept()),
+            static_cast<std::int64_t>(numberer.numbered())};
 }
 
 void TForm1::TBut_NewClick()
@@ -446,15 +649,31 @@ void TForm1::TBut_OpenClick()
     const QString fileName = ChooseFile(*OD, openFileName_, openFilter_);
     if (fileName.isEmpty())
         return;
+    openFile(fileName);
+}
 
+void TForm1::openFile(const QString& fileName)
+{
+    const BusyCursor busy;
     LoadedText loaded = LoadTextFile(FileSystemName(fileName));
     if (loaded.status != FileStatus::Ok)
         throw UserError(FileErrorMessage(loaded.status, ToUtf8(ShownFileName(fileName))));
-    QString shown = ToQString(loaded.text);
+    // Handed over in pieces: the whole text in UTF-16 beside the document would cost twice its
+    // size once more.
+    const std::string& text = loaded.text;
+    std::size_t position = 0;
+    ReplaceEditorText(*REdit, [&text, &position](QString& piece) {
+        std::size_t end = std::min(position + kPieceBytes, text.size());
+        if (const std::size_t lineEnd = text.find('\n', end); end < text.size())
+            end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+        AppendUtf8(piece, std::string_view(text).substr(position, end - position));
+        position = end;
+        return position < text.size();
+    });
     loaded.text = std::string();
-    REdit->setPlainText(ToDocumentText(std::move(shown)));
     textEncoding_ = loaded.encoding;
     showLineCount();
+    ReturnFreeMemory();
 }
 
 void TForm1::TBut_SaveClick()
@@ -463,6 +682,7 @@ void TForm1::TBut_SaveClick()
     if (fileName.isEmpty())
         return;
 
+    const BusyCursor busy;
     const SavedText saved =
         SaveTextFile(FileSystemName(fileName), EditorText(*REdit), textEncoding_);
     if (saved.status != FileStatus::Ok)
@@ -480,6 +700,7 @@ void TForm1::TBut_CopyClick()
 
 void TForm1::TBut_PasteClick()
 {
+    const BusyCursor busy;
     REdit->selectAll();
     const QString text = MakeClipboardPlainText();
     // The whole text is replaced: it no longer came from a file.
@@ -518,6 +739,7 @@ bool TForm1::REditKeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
     if ((key == Qt::Key_V && modifiers == Qt::ControlModifier) ||
         (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier)) {
+        const BusyCursor busy;
         const QString text = MakeClipboardPlainText();
         REdit->insertPlainText(ToDocumentText(text));
         return true;
@@ -525,8 +747,74 @@ bool TForm1::REditKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return false;
 }
 
+bool TForm1::handleFileDrag(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!drag->mimeData()->hasUrls())
+            return false;
+        // A copy is all the window takes: a move would have the source delete the file.
+        if (!DroppedFileName(drag->mimeData()).isEmpty() &&
+            (drag->possibleActions() & Qt::CopyAction)) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasUrls())
+            return false;
+        const QString fileName = DroppedFileName(drop->mimeData());
+        if (fileName.isEmpty() || !(drop->possibleActions() & Qt::CopyAction)) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // Opened once the drop has been answered: the program the file came from waits for
+        // that answer, and an error box must not keep it waiting. The open dialog then starts
+        // at this file, as if it had been chosen there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, fileName] {
+                openFileName_ = fileName;
+                RunHandler([this, &fileName] { openFile(fileName); });
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!handleFileDrag(event))
+        event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!handleFileDrag(event))
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    if (!handleFileDrag(event))
+        event->ignore();
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != this && handleFileDrag(event))
+        return true;
     if (watched != REdit || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);

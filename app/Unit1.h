@@ -1,14 +1,15 @@
 #pragma once
 
 #include "core/IniFile.h"
+#include "core/Numbering.h"
 #include "core/TextCodec.h"
 
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 
 class QAction;
+class QMimeData;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -100,6 +101,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -107,6 +111,14 @@ private:
     void createCommands();
     void placeAnchoredControls();
     void showLineCount();
+    void nameControlsForScreenReaders();
+    // Reads fileName into the editor as the open command does once its dialog has confirmed it.
+    void openFile(const QString& fileName);
+    // Numbers the editor's lines in place of its text; the text stays as it was when the
+    // numbered text cannot be held.
+    NumberingResult numberEditorText(const NumberingOptions& options);
+    // True when event is a drag or drop of files or links, which the window answers itself.
+    bool handleFileDrag(QEvent* event);
 
     TForm2* helpWindow_ = nullptr;
     TextEncoding textEncoding_ = TextEncoding::Utf8;

@@ -1,13 +1,18 @@
-// Times the main window's commands on large texts and sets each against the floor: the editor
-// taking the numbered text alone (setPlainText), below which no command on this editor can go.
+// Times the main window's commands on large texts and measures their memory against two floors:
+// the time the editor takes to be given the numbered text alone (setPlainText), and the memory
+// the editor's document of the numbered text holds on its own. No command on this editor can go
+// below either; what a command holds above them is its own share.
 //
-//   build/bin/window_bench [lines...]      (default: 100000 1000000)
+//   build/bin/window_bench [--length BYTES]... [lines...]
+//       (default: 1000000 lines, each of 10 and of 50 bytes, line break included)
 //
-// Each size runs in a child process of its own, so that peak memory is that size's alone.
+// Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); under xvfb-run with
+// QT_QPA_PLATFORM=xcb it measures the real window, painting included. Each figure comes from a
+// child process of its own, so that a peak is that run's alone.
 
 #include "app/Platform.h"
 #include "app/Unit1.h"
-#include "app/Unit2.h"
+#include "core/Numbering.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,18 +23,23 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <QTextDocument>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace torvane;
 
 namespace {
 
-// A figure of /proc/self/status in KiB: "VmHWM:" the peak resident size, "VmRSS:" the current.
-long StatusKiB(const char* field)
+// A figure of /proc/self/status in MiB: "VmHWM:" the peak resident size, "VmRSS:" the current.
+double StatusMiB(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -37,30 +47,40 @@ long StatusKiB(const char* field)
     const QByteArray name(field);
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
 }
 
-// A seeded text of about 60 bytes a line, a fifth of the lines empty, CR LF breaks.
-QByteArray MakeText(long lines)
+void ReturnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// A seeded text of lines of exactly length bytes each, CR LF included: Latin and Cyrillic words,
+// filled up with 'x' where the next word does not fit.
+std::string MakeText(long lines, int length)
 {
     std::mt19937 random(20261212);
-    static const char* const words[] = {"alpha", "строка", "number", "текст", "line", "of",
-                                        "the", "Torvane", "data", "пример", "x", "0123456789"};
-    QByteArray text;
-    text.reserve(lines * 64);
+    static const char* const words[] = {"alpha", "строка", "number", "текст",
+                                        "line",  "of",     "the",    "Torvane",
+                                        "data",  "пример", "x",      "0123456789"};
+    const std::size_t content = static_cast<std::size_t>(std::max(length - 2, 0));
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * static_cast<std::size_t>(length));
     for (long i = 0; i < lines; ++i) {
-        if (random() % 5 != 0) {
-            const int length = 30 + static_cast<int>(random() % 60);
-            int written = 0;
-            while (written < length) {
-                const char* word = words[random() % std::size(words)];
-                text.append(word).append(' ');
-                written += static_cast<int>(std::strlen(word)) + 1;
-            }
+        std::size_t written = 0;
+        for (;;) {
+            const char* word = words[random() % std::size(words)];
+            const std::size_t size = std::strlen(word) + 1;
+            if (written + size > content)
+                break;
+            text.append(word).append(" ");
+            written += size;
         }
-        text.append("\r\n");
+        text.append(content - written, 'x').append("\r\n");
     }
     return text;
 }
@@ -70,21 +90,65 @@ double Seconds(QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-int RunOne(long lines)
+// Lets the window paint what a command left, as it would before the user sees the result.
+void Settle()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// The memory the editor's document of the numbered text holds by itself, above the empty window:
+// the least of two ways of filling it, setPlainText with the whole text (mode "whole") and
+// insertion at the end a megabyte at a time (mode "pieces"), which leaves a smaller document.
+int RunFloor(long lines, int length, bool whole)
+{
+    TForm1 form(QTemporaryDir().filePath(QStringLiteral("Torvane.ini")));
+    form.show();
+    Settle();
+    const double baseMiB = StatusMiB("VmRSS:");
+    {
+        TextLines numbered = SplitLines(MakeText(lines, length));
+        NumberLines(numbered, NumberingOptions{});
+        const std::string text = JoinLines(numbered, "\n");
+        numbered = TextLines();
+        if (whole) {
+            form.REdit->setPlainText(ToQString(text));
+        } else {
+            QTextDocument* document = form.REdit->document();
+            document->setUndoRedoEnabled(false);
+            QTextCursor end(document);
+            end.beginEditBlock();
+            for (std::size_t at = 0; at < text.size();) {
+                std::size_t next = text.find('\n', std::min(at + (1 << 20), text.size()));
+                next = next == std::string::npos ? text.size() : next + 1;
+                end.insertText(ToQString(std::string_view(text).substr(at, next - at)));
+                at = next;
+            }
+            end.endEditBlock();
+        }
+    }
+    Settle();
+    ReturnFreeMemory();
+    std::printf("%.1f\n", StatusMiB("VmRSS:") - baseMiB);
+    return 0;
+}
+
+int RunCommands(long lines, int length, double floorMiB)
 {
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("input.txt"));
     const QString output = dir.filePath(QStringLiteral("output.txt"));
     qint64 textBytes = 0;
     {
-        // The generated text is let go before anything is measured.
-        const QByteArray text = MakeText(lines);
-        textBytes = text.size();
+        const std::string text = MakeText(lines, length);
+        textBytes = static_cast<qint64>(text.size());
         QFile file(input);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), textBytes) != textBytes)
             return 1;
     }
-    const double megabytes = static_cast<double>(textBytes) / 1e6;
+    // The generated text is let go before anything is measured.
+    ReturnFreeMemory();
+    const double textMiB = static_cast<double>(textBytes) / 1048576.0;
 
     SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     TForm1 form(dir.filePath(QStringLiteral("Torvane.ini")));
@@ -99,16 +163,20 @@ int RunOne(long lines)
     });
 
     // What the process holds before any text: the libraries, fonts and the empty window.
-    QApplication::processEvents();
-    const double baseMiB = static_cast<double>(StatusKiB("VmRSS:")) / 1024.0;
+    Settle();
+    const double baseMiB = StatusMiB("VmRSS:");
 
     QElapsedTimer timer;
     answer = input;
     timer.start();
     form.TBut_OpenClick();
+    Settle();
     const double open = Seconds(timer);
 
-    // One keystroke at the end of the first line: the editor's change and the status line.
+    ReturnFreeMemory();
+    const double afterOpenHeldMiB = StatusMiB("VmRSS:");
+
+    // One keystroke at the start of the first line: the editor's change and the status line.
     QTextCursor cursor = form.REdit->textCursor();
     cursor.setPosition(0);
     form.REdit->setTextCursor(cursor);
@@ -119,33 +187,60 @@ int RunOne(long lines)
     QApplication::sendEvent(form.REdit, &release);
     const double keystroke = Seconds(timer);
     const QString status = form.Lab_Count->text();
+    const double afterOpenMiB = StatusMiB("VmHWM:");
 
     timer.start();
     form.TBut_NumClick();
+    Settle();
     const double number = Seconds(timer);
+    const double afterNumberMiB = StatusMiB("VmRSS:");
+    const double peakNumberMiB = StatusMiB("VmHWM:");
 
     answer = output;
     timer.start();
     form.TBut_SaveClick();
+    Settle();
     const double save = Seconds(timer);
-    const double peakMiB = static_cast<double>(StatusKiB("VmHWM:")) / 1024.0;
+    const double peakMiB = StatusMiB("VmHWM:");
 
-    // The floor: the editor alone taking the numbered text (after the peak was read: holding a
-    // copy of the text for it costs memory the commands do not use).
+    // The time floor: the editor alone taking the numbered text.
     const QString numbered = form.REdit->toPlainText();
     timer.start();
     form.REdit->setPlainText(numbered);
     const double floor = Seconds(timer);
 
-    std::printf("%9ld lines, %6.1f MB: open %6.3f s (%.2fx)  number %6.3f s (%.2fx)  "
-                "save %6.3f s (%.2fx)  keystroke %7.2f ms  floor %6.3f s\n"
-                "%9s peak %.1f MiB = %.1fx the text; above the %.1f MiB the empty window holds: "
-                "%.1f MiB = %.1fx the text\n",
-                lines, megabytes, open, open / floor, number, number / floor, save, save / floor,
-                keystroke * 1e3, floor, "", peakMiB, peakMiB * 1.048576 / megabytes, baseMiB,
-                peakMiB - baseMiB, (peakMiB - baseMiB) * 1.048576 / megabytes);
-    std::printf("%9s status after the keystroke: %s\n", "", qPrintable(status));
+    // The commands' own share: what the process held at its peak above the empty window and the
+    // document alone.
+    const auto share = [&](double peak) { return peak - baseMiB - floorMiB; };
+    std::printf("%8ld lines of %2d bytes, %5.1f MiB (%s): open %6.3f s  number %6.3f s  "
+                "save %6.3f s  (setPlainText %6.3f s)  keystroke %6.2f ms\n"
+                "    empty window %5.1f MiB; floor (the document alone) %6.1f MiB\n"
+                "    peak after open %6.1f MiB: share %6.1f MiB = %4.2fx the text\n"
+                "    peak after open + F9 %6.1f MiB = %4.1fx the text: share %6.1f MiB = %4.2fx "
+                "the text\n"
+                "    peak after open + F9 + save %6.1f MiB: share %6.1f MiB = %4.2fx the text\n"
+                "    held above the empty window after open %6.1f MiB, after F9 %6.1f MiB\n"
+                "    status after the keystroke: %s\n",
+                lines, length, textMiB, qPrintable(QGuiApplication::platformName()), open, number,
+                save, floor, keystroke * 1e3, baseMiB, floorMiB, afterOpenMiB, share(afterOpenMiB),
+                share(afterOpenMiB) / textMiB, peakNumberMiB, peakNumberMiB / textMiB,
+                share(peakNumberMiB), share(peakNumberMiB) / textMiB, peakMiB, share(peakMiB),
+                share(peakMiB) / textMiB, afterOpenHeldMiB - baseMiB, afterNumberMiB - baseMiB,
+                qPrintable(status));
     return 0;
+}
+
+// Runs this program again with args and gives back what it printed; the child's own lines
+// pass through when forward is set.
+QByteArray RunChild(const char* self, const QStringList& args, bool forward, int& result)
+{
+    QProcess child;
+    child.setProcessChannelMode(forward ? QProcess::ForwardedChannels
+                                        : QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(self), args);
+    child.waitForFinished(-1);
+    result |= child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+    return child.readAllStandardOutput();
 }
 
 } // namespace
@@ -154,25 +249,50 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 3 && std::string(argv[1]) == "--one") {
+    if (argc == 5 && std::strcmp(argv[1], "--floor") == 0) {
         QApplication application(argc, argv);
-        return RunOne(std::stol(argv[2]));
+        return RunFloor(std::stol(argv[2]), std::stoi(argv[3]), std::strcmp(argv[4], "whole") == 0);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--one") == 0) {
+        QApplication application(argc, argv);
+        return RunCommands(std::stol(argv[2]), std::stoi(argv[3]), std::stod(argv[4]));
     }
     QStringList sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]);
+    QStringList lengths;
+    for (int i = 1; i < argc; ++i) {
+        const bool length = std::strcmp(argv[i], "--length") == 0 && i + 1 < argc;
+        const char* figure = length ? argv[++i] : argv[i];
+        if (QByteArray(figure).toLong() <= 0) {
+            std::fprintf(stderr, "usage: window_bench [--length BYTES]... [lines...]\n");
+            return 2;
+        }
+        (length ? lengths : sizes) << QString::fromLocal8Bit(figure);
+    }
     if (sizes.isEmpty())
-        sizes << QStringLiteral("100000") << QStringLiteral("1000000");
-    std::printf("Window commands against the floor (the editor's setPlainText of the numbered "
-                "text); ratios in parentheses\n");
+        sizes << QStringLiteral("1000000");
+    if (lengths.isEmpty())
+        lengths << QStringLiteral("10") << QStringLiteral("50");
+    std::printf("Window commands on %s: open, one keystroke, F9, save\n",
+                qgetenv("QT_QPA_PLATFORM").constData());
     std::fflush(stdout);
     int result = 0;
     for (const QString& size : sizes) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--one"), size});
-        child.waitForFinished(-1);
-        result |= child.exitCode();
+        for (const QString& length : lengths) {
+            double floor = std::numeric_limits<double>::max();
+            for (const char* mode : {"whole", "pieces"}) {
+                const QByteArray figure =
+                    RunChild(argv[0],
+                             {QStringLiteral("--floor"), size, length, QLatin1String(mode)}, false,
+                             result)
+                        .trimmed();
+                std::printf("    document alone, filled %-6s: %6.1f MiB\n", mode,
+                            figure.toDouble());
+                floor = std::min(floor, figure.toDouble());
+            }
+            std::fflush(stdout);
+            RunChild(argv[0], {QStringLiteral("--one"), size, length, QString::number(floor)}, true,
+                     result);
+        }
     }
     return result;
 }

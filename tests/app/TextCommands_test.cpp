@@ -1,17 +1,20 @@
 // The commands on the text: number, new, open, save, copy, paste, the editor's clipboard keys and
 // the status line, with their failures.
 
+#include "core/AtomicFile.h"
+#include "core/Numbering.h"
 #include "tests/app/WindowTestSupport.h"
 
-#include "core/AtomicFile.h"
-
+#include <QCompleter>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
-
+#include <QUrl>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -42,6 +45,49 @@ public:
 private:
     FileDialogRunner previous_;
 };
+
+// The shape of the application's override cursor: the arrow when none is set.
+Qt::CursorShape OverrideShape()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
+
+// A text of lines spread over several of the pieces the window reads and writes big texts in
+// (a megabyte each), with empty and blank lines among them, also at the pieces' seams.
+QByteArray PieceSpanningText()
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * (1 << 20) + 5000; ++i) {
+        if (i % 7 == 3)
+            text += "\r\n";
+        else if (i % 11 == 5)
+            text += " \t\r\n";
+        else
+            text += "line " + QByteArray::number(i) + " строка\r\n";
+    }
+    return text + "last";
+}
+
+// Sends a drag of data to target, entering and dropping; true when the target took the drop.
+bool DropOn(QWidget* target, QMimeData* data, Qt::DropActions actions = Qt::CopyAction)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* UrlData(const QList<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
 
 class ClipboardScope
 {
@@ -144,10 +190,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one line") << "abc" << "Всего строк: 1";
-        QTest::newRow("a final break opens no line") << "abc\n" << "Всего строк: 1";
-        QTest::newRow("two breaks") << "abc\n\n" << "Всего строк: 2";
-        QTest::newRow("empty text") << "" << "Всего строк: 0";
+        QTest::newRow("one line") << "abc"
+                                  << "Всего строк: 1";
+        QTest::newRow("a final break opens no line") << "abc\n"
+                                                     << "Всего строк: 1";
+        QTest::newRow("two breaks") << "abc\n\n"
+                                    << "Всего строк: 2";
+        QTest::newRow("empty text") << ""
+                                    << "Всего строк: 0";
     }
 
     void lineCountRules()
@@ -208,10 +258,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
         QTest::newRow("utf-8") << QByteArray("Привет\r\n") << QStringLiteral("Привет\n");
-        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBFok\r\n") << QStringLiteral("ok\n");
+        QTest::newRow("utf-8 with bom")
+            << QByteArray("\xEF\xBB\xBFok\r\n") << QStringLiteral("ok\n");
         QTest::newRow("windows-1251") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n\x98\r\n")
                                       << QStringLiteral("Привет\n\u0098\n");
-        QTest::newRow("utf-16 le") << QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10) << QStringLiteral("hi\n");
+        QTest::newRow("utf-16 le")
+            << QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10) << QStringLiteral("hi\n");
         QTest::newRow("binary bytes") << QByteArray("\x00\xFF\x80 \r\n", 6)
                                       << QString::fromUtf8("\0\u044f\u0402 \n", 7).left(5);
     }
@@ -332,6 +384,181 @@ private slots:
         QCOMPARE(left, QStringList{QStringLiteral("old.txt")});
     }
 
+    void numberingAgreesWithTheListPassOnTextsOfSeveralPieces_data()
+    {
+        QTest::addColumn<int>("empty");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("number, right") << 0 << 1 << QString();
+        QTest::newRow("skip, left") << 1 << 0 << QStringLiteral("№");
+        QTest::newRow("remove, right") << 2 << 1 << QStringLiteral("[");
+    }
+
+    void numberingAgreesWithTheListPassOnTextsOfSeveralPieces()
+    {
+        QFETCH(int, empty);
+        QFETCH(int, align);
+        QFETCH(QString, prefix);
+        WriteFile(path("big.txt"), PieceSpanningText());
+        DialogScript dialogs;
+        dialogs.answers << path("big.txt") << path("big-out.txt");
+        form_->TBut_OpenClick();
+        QCOMPARE(form_->REdit->toPlainText().toUtf8(), PieceSpanningText().replace("\r\n", "\n"));
+        form_->RGr_Empty->setItemIndex(empty);
+        form_->RGr_Align->setItemIndex(align);
+        form_->Edit_Befor->setText(prefix);
+        form_->TBut_NumClick();
+
+        TextLines expected = SplitLines(PieceSpanningText().toStdString());
+        const NumberingResult result =
+            NumberLines(expected, NumberingOptions{prefix.toStdString(), ". ",
+                                                   static_cast<EmptyLineMode>(empty),
+                                                   static_cast<NumberAlignment>(align)});
+        QCOMPARE(status(), ToQString(NumberingResultText(result)));
+        form_->TBut_SaveClick();
+        QVERIFY(ReadFile(path("big-out.txt")) ==
+                QByteArray::fromStdString(JoinLines(expected, "\r\n")));
+        // One step of the editor's undo history does not bring back a part of the old text.
+        form_->REdit->undo();
+        QCOMPARE(form_->REdit->document()->blockCount(), static_cast<int>(expected.count()) + 1);
+    }
+
+    void commandsShowTheBusyCursorAndRestoreItOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("open") << "open" << false;
+        QTest::newRow("open of a missing file") << "open-missing" << true;
+        QTest::newRow("paste") << "paste" << false;
+        QTest::newRow("paste from a busy clipboard") << "paste-busy" << true;
+        QTest::newRow("number") << "number" << false;
+        QTest::newRow("save") << "save" << false;
+        QTest::newRow("save refused") << "save-refused" << true;
+    }
+
+    void commandsShowTheBusyCursorAndRestoreItOnEveryPath()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, fails);
+        WriteFile(path("busy.txt"), "x\r\ny\r\n");
+        form_->REdit->setPlainText(QStringLiteral("text"));
+        ClipboardScope scope;
+        scope.clipboard.content = QStringLiteral("pasted");
+        QList<Qt::CursorShape> dialogShapes;
+        DialogScript dialogs;
+        const FileDialogRunner answer = SetFileDialogRunner([&](QFileDialog& dialog) {
+            dialogShapes << OverrideShape();
+            dialog.selectFile(dialogs.answers.takeFirst());
+            return true;
+        });
+        QList<Qt::CursorShape> shapesWhileChanging;
+        const QMetaObject::Connection watch =
+            connect(form_->REdit, &QPlainTextEdit::textChanged, this,
+                    [&shapesWhileChanging] { shapesWhileChanging << OverrideShape(); });
+        QList<Qt::CursorShape> shapesAtTheBox;
+        const ErrorReporter recordShape =
+            SetErrorReporter([&shapesAtTheBox](const QString&, const QString&) {
+                shapesAtTheBox << OverrideShape();
+            });
+
+        if (command.startsWith("open")) {
+            dialogs.answers << (fails ? path("missing.txt") : path("busy.txt"));
+            form_->N_Open->trigger();
+        } else if (command.startsWith("paste")) {
+            scope.clipboard.busy = fails;
+            form_->N_Paste->trigger();
+        } else if (command.startsWith("number")) {
+            form_->REdit->setPlainText(QString(2, QLatin1Char('\n')));
+            shapesWhileChanging.clear();
+            form_->N_Numb->trigger();
+        } else {
+            if (fails)
+                QVERIFY(QDir().mkpath(path("dir-in-the-way.txt")));
+            dialogs.answers << (fails ? path("dir-in-the-way.txt") : path("saved-busy.txt"));
+            form_->N_Save->trigger();
+        }
+        disconnect(watch);
+        SetErrorReporter(recordShape);
+        SetFileDialogRunner(answer);
+
+        // The dialog and the error box show the normal cursor; the work in between the busy one.
+        for (const Qt::CursorShape shape : dialogShapes)
+            QCOMPARE(shape, Qt::ArrowCursor);
+        for (const Qt::CursorShape shape : shapesWhileChanging)
+            QCOMPARE(shape, Qt::WaitCursor);
+        QCOMPARE(shapesAtTheBox,
+                 fails ? QList<Qt::CursorShape>{Qt::ArrowCursor} : QList<Qt::CursorShape>{});
+        QVERIFY(!QGuiApplication::overrideCursor());
+        if (command == "open" || command == "paste" || command == "number")
+            QVERIFY(!shapesWhileChanging.isEmpty());
+    }
+
+    void aDroppedFileOpensAsThroughTheOpenDialog()
+    {
+        WriteFile(path("dropped.txt"), "\xCF\xF0\xE8\r\nb\rc\n");
+        form_->REdit->setPlainText(QStringLiteral("old"));
+        QMimeData* data = UrlData({QUrl::fromLocalFile(path("dropped.txt"))});
+        data->setText(QUrl::fromLocalFile(path("dropped.txt")).toString());
+        // Anywhere on the window: the editor, a field, the window itself (toolbar, boxes).
+        for (QWidget* target : {form_->REdit->viewport(), static_cast<QWidget*>(form_->Edit_After),
+                                static_cast<QWidget*>(form_)}) {
+            form_->REdit->setPlainText(QStringLiteral("old"));
+            form_->Edit_After->setText(QStringLiteral(". "));
+            QVERIFY2(DropOn(target, data), qPrintable(target->metaObject()->className()));
+            QTRY_COMPARE(form_->REdit->toPlainText(), QStringLiteral("При\nb\nc\n"));
+            QCOMPARE(status(), QStringLiteral("Всего строк: 3"));
+            QCOMPARE(form_->Edit_After->text(), QStringLiteral(". "));
+        }
+        // Saved in the encoding it came in, like a file opened through the dialog.
+        DialogScript dialogs;
+        dialogs.answers << path("dropped-out.txt");
+        form_->TBut_SaveClick();
+        QCOMPARE(ReadFile(path("dropped-out.txt")), QByteArray("\xCF\xF0\xE8\r\nb\r\nc\r\n"));
+        // The open dialog then starts at the dropped file.
+        form_->TBut_OpenClick();
+        QCOMPARE(dialogs.offered.last(), path("dropped.txt"));
+        delete data;
+    }
+
+    void aDroppedMissingFileReportsAsTheOpenDialogDoes()
+    {
+        form_->REdit->setPlainText(QStringLiteral("keep"));
+        ErrorRecorder errors;
+        std::unique_ptr<QMimeData> data(UrlData({QUrl::fromLocalFile(path("gone.txt"))}));
+        QVERIFY(DropOn(form_->REdit->viewport(), data.get()));
+        QTRY_COMPARE(errors.messages, QStringList{"Cannot open file " + path("gone.txt") + "."});
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("keep"));
+    }
+
+    void dropsOfSeveralFilesOrLinksAreRefusedAndTextStillGoesIn()
+    {
+        WriteFile(path("one.txt"), "1");
+        WriteFile(path("two.txt"), "2");
+        form_->REdit->setPlainText(QStringLiteral("keep"));
+        const QList<QList<QUrl>> refused = {
+            {QUrl::fromLocalFile(path("one.txt")), QUrl::fromLocalFile(path("two.txt"))},
+            {QUrl(QStringLiteral("https://example.org/a.txt"))}};
+        for (const QList<QUrl>& urls : refused) {
+            std::unique_ptr<QMimeData> data(UrlData(urls));
+            data->setText(urls.constFirst().toString());
+            for (QWidget* target : {form_->REdit->viewport(), static_cast<QWidget*>(form_),
+                                    static_cast<QWidget*>(form_->Edit_Befor)})
+                QVERIFY(!DropOn(target, data.get()));
+        }
+        // A source that would only move the file is refused too: the window never takes a move.
+        std::unique_ptr<QMimeData> moveOnly(UrlData({QUrl::fromLocalFile(path("one.txt"))}));
+        QVERIFY(!DropOn(form_->REdit->viewport(), moveOnly.get(), Qt::MoveAction));
+        QApplication::processEvents();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(form_->Edit_Befor->text(), QString());
+
+        QMimeData text;
+        text.setText(QStringLiteral("dropped words"));
+        form_->REdit->selectAll();
+        QVERIFY(DropOn(form_->REdit->viewport(), &text));
+        QVERIFY(form_->REdit->toPlainText().contains(QStringLiteral("dropped words")));
+    }
+
     void copyPutsPlainTextAndSelectsAll()
     {
         ClipboardScope scope;
@@ -366,13 +593,25 @@ private slots:
         QTest::addColumn<QString>("text");      // editor text afterwards
         QTest::addColumn<QString>("clipboard"); // clipboard afterwards
         // The editor holds "ab" with "b" selected; the clipboard holds "Z".
-        QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << int(Qt::ControlModifier) << "ab" << "b";
-        QTest::newRow("Ctrl+Insert copies") << int(Qt::Key_Insert) << int(Qt::ControlModifier) << "ab" << "b";
-        QTest::newRow("Ctrl+V pastes once") << int(Qt::Key_V) << int(Qt::ControlModifier) << "aZ" << "Z";
-        QTest::newRow("Shift+Insert pastes once") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "aZ" << "Z";
-        QTest::newRow("Ctrl+Shift+V does nothing") << int(Qt::Key_V) << int(Qt::ControlModifier | Qt::ShiftModifier) << "ab" << "Z";
-        QTest::newRow("Ctrl+Shift+C does nothing") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "ab" << "Z";
-        QTest::newRow("Alt+Insert does nothing") << int(Qt::Key_Insert) << int(Qt::AltModifier) << "ab" << "Z";
+        QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << int(Qt::ControlModifier) << "ab"
+                                       << "b";
+        QTest::newRow("Ctrl+Insert copies")
+            << int(Qt::Key_Insert) << int(Qt::ControlModifier) << "ab"
+            << "b";
+        QTest::newRow("Ctrl+V pastes once") << int(Qt::Key_V) << int(Qt::ControlModifier) << "aZ"
+                                            << "Z";
+        QTest::newRow("Shift+Insert pastes once")
+            << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "aZ"
+            << "Z";
+        QTest::newRow("Ctrl+Shift+V does nothing")
+            << int(Qt::Key_V) << int(Qt::ControlModifier | Qt::ShiftModifier) << "ab"
+            << "Z";
+        QTest::newRow("Ctrl+Shift+C does nothing")
+            << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "ab"
+            << "Z";
+        QTest::newRow("Alt+Insert does nothing")
+            << int(Qt::Key_Insert) << int(Qt::AltModifier) << "ab"
+            << "Z";
     }
 
     void editorClipboardKeys()

@@ -3,9 +3,13 @@
 #include "app/Platform.h"
 #include "tests/app/WindowTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +17,10 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
+#include <functional>
 
 using namespace torvane;
 using namespace torvane::testing;
@@ -304,6 +311,107 @@ private slots:
             if (i % 2 == 0)
                 QVERIFY2(!bar[i]->icon().pixmap(16, 16).isNull(), qPrintable(bar[i]->toolTip()));
         }
+    }
+
+    void screenReadersHearTheControlsByName()
+    {
+        Program program(iniName());
+        TForm1& form = *program.form1;
+        QVERIFY(program.showAndActivate());
+        const auto name = [](QObject* object, QAccessible::Text text = QAccessible::Name) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+            return accessible ? accessible->text(text) : QStringLiteral("<none>");
+        };
+        const QList<QPair<QAction*, QStringList>> buttons = {
+            {form.TBut_New, {"Новый текст", "F4"}},
+            {form.TBut_Open, {"Открыть файл", "F3"}},
+            {form.TBut_Save, {"Сохранить файл", "F2"}},
+            {form.TBut_Copy, {"Копировать весь текст в буфер", "F5"}},
+            {form.TBut_Paste, {"Вставить из буфера вместо текста", "F6"}},
+            {form.TBut_Num, {"Нумеровать строки", "F9"}},
+            {form.TBut_Help, {"Помощь к программе", "F1"}},
+            {form.TBut_Close, {"Выход из программы", "Alt+F4"}}};
+        for (const auto& [action, expected] : buttons) {
+            QWidget* button = form.ToolBar1->widgetForAction(action);
+            QCOMPARE(name(button), expected[0]);
+            QCOMPARE(name(button, QAccessible::Description), expected[1]);
+        }
+        QCOMPARE(name(form.Edit_Befor), QStringLiteral("До номера"));
+        QCOMPARE(name(form.Edit_After), QStringLiteral("После ном."));
+        QCOMPARE(name(form.REdit), QStringLiteral("Текст"));
+
+        // The hidden menu is nowhere in the window's tree, while its keys still work.
+        QStringList menus;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            const QAccessible::Role role = node->role();
+            if (role == QAccessible::MenuBar || role == QAccessible::PopupMenu ||
+                role == QAccessible::MenuItem)
+                menus << node->text(QAccessible::Name);
+            for (int i = 0; i < node->childCount(); ++i) {
+                if (QAccessibleInterface* child = node->child(i))
+                    walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(&form));
+        QCOMPARE(menus, QStringList());
+        form.REdit->setPlainText(QStringLiteral("a"));
+        QTest::keyClick(form.REdit, Qt::Key_F9);
+        QCOMPARE(form.REdit->toPlainText(), QStringLiteral("1. a\n"));
+    }
+
+    void aFileDialogLeavesNoPopupBehindAndOffersItsNameSelected()
+    {
+        QTemporaryDir files;
+        for (const char* name : {"sample.txt", "sample2.txt"}) {
+            QFile file(files.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+        Program program(iniName());
+        TForm1& form = *program.form1;
+        QVERIFY(program.showAndActivate());
+
+        // Types into the open dialog as a user would, through the window system: a path that
+        // the completer's list shows, then Enter.
+        QString selectedWhenOpened;
+        bool listShown = false;
+        const auto answer = [&](const QString& typed) {
+            QTimer::singleShot(0, this, [&, typed] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                QTRY_COMPARE(QApplication::focusWidget(), edit);
+                selectedWhenOpened = edit->selectedText();
+                QTest::keyClicks(edit, typed);
+                QCompleter* completer = dialog->findChild<QCompleter*>();
+                listShown = completer && QTest::qWaitFor([completer] {
+                                return completer->popup()->isVisible();
+                            });
+                QTest::keyClick(QApplication::focusWindow(), Qt::Key_Return);
+            });
+        };
+        ErrorRecorder errors;
+        answer(files.filePath(QStringLiteral("sample.txt")));
+        RunHandler([&] { form.TBut_OpenClick(); });
+        QCOMPARE(errors.messages, QStringList());
+        QVERIFY(listShown);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        // The next keys reach the editor whole.
+        form.REdit->clear();
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z})
+            QTest::keyClick(form.windowHandle(), key);
+        QCOMPARE(form.REdit->toPlainText(), QStringLiteral("xyz"));
+
+        // The name offered the next time is selected, so a typed path replaces it.
+        answer(files.filePath(QStringLiteral("sample2.txt")));
+        RunHandler([&] { form.TBut_OpenClick(); });
+        QVERIFY(!selectedWhenOpened.isEmpty());
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(form.REdit->toPlainText(), QStringLiteral("sample2.txt"));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
 
     void resizingMovesTheOptionBoxesAndStretchesTheEditor()

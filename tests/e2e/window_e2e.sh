@@ -94,6 +94,23 @@ for _ in $(seq 50); do [ -f "$work/files/out.txt" ] && break; sleep 0.1; done
 [ "$(od -An -c "$work/files/out.txt" | tr -s ' ')" = "$(printf 'one\r\ntwo\r\nthree' | od -An -c | tr -s ' ')" ] \
     || fail "saved file: $(od -c "$work/files/out.txt")"
 
+step "a path typed so that the completion list shows, Enter, and the next keys arrive whole"
+printf 'second\n' > "$work/files/sample2.txt"
+key F3
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -n1) \
+    || fail "the open dialog did not appear"
+xdotool windowactivate --sync "$dialog"
+sleep 0.5
+# No Ctrl+A: the offered name is selected, so the typed path replaces it.
+xdotool type --delay 20 "$work/files/sample2.txt"
+sleep 1
+xdotool key Return
+xdotool type --delay 20 "xyz"
+sleep 0.5
+key F5
+[ "$(clipboard)" = $'xyzsecond\n.' ] || fail "keys after the dialog: '$(clipboard)'"
+key F4
+
 step "F1 shows the help window, Escape hides it"
 key F1
 help_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Помощь$' | head -n1) \
@@ -120,5 +137,39 @@ start_program
 key alt+F4
 wait_gone "$program_pid" || fail "Alt+F4 did not close the program"
 cmp "$work/ini.before" "$ini" || fail "Torvane.ini changed: $(cat "$work/ini.before") -> $(cat "$ini")"
+
+step "a screen reader's view over the accessibility bus"
+if /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null \
+    && command -v dbus-run-session > /dev/null; then
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LC_ALL=C.UTF-8 dbus-run-session -- bash -c '
+        "$1" > /dev/null 2>&1 & program=$!
+        /usr/bin/python3 "$2"; result=$?
+        kill $program; exit $result' _ "$work/bin/Torvane" "$(dirname "$0")/accessible_names.py" \
+        > "$work/atspi.log" 2>&1 || fail "accessible names: $(grep -v -e dbus-daemon -e SpiRegistry "$work/atspi.log")"
+else
+    echo "   (skipped: python3-gi with Atspi 2.0 or dbus-run-session missing)"
+fi
+
+step "Qt's own texts follow the system's language"
+if ls /usr/share/qt6/translations/qtbase_ru.qm > /dev/null 2>&1; then
+    env -u LC_ALL -u LANGUAGE LANG=ru_RU.UTF-8 "$work/bin/Torvane" > "$work/torvane-ru.log" 2>&1 &
+    program_pid=$!
+    pids+=($program_pid)
+    main_window=$(timeout 20 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
+        || fail "the main window did not appear"
+    xdotool windowactivate --sync "$main_window"
+    sleep 0.5
+    key F3
+    shown_titles() { xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null || true; }
+    for _ in $(seq 50); do shown_titles | grep -qx 'Открыть' && break; sleep 0.2; done
+    shown_titles | grep -qx 'Открыть' \
+        || fail "the open dialog is not in Russian: $(shown_titles | tr '\n' '|')"
+    key Escape
+    xdotool windowactivate --sync "$main_window"
+    key alt+F4
+    wait_gone "$program_pid" || fail "Alt+F4 did not close the program"
+else
+    echo "   (skipped: qt6-translations-l10n missing)"
+fi
 
 echo "window end-to-end: all steps passed"

@@ -1,0 +1,118 @@
+// The number command under an address-space limit, as on a machine that runs out of memory: a
+// numbered text that cannot be held ends in the error box (which still paints), leaves the
+// editor's text as it was and gives its memory back. The limit is set for this test program
+// alone, which ctest runs as a process of its own.
+
+#include "tests/app/WindowTestSupport.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <sys/resource.h>
+
+using namespace torvane;
+using namespace torvane::testing;
+
+namespace {
+
+// A figure of /proc/self/status in MiB ("VmSize:" the address space, "VmRSS:" the resident).
+double StatusMiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name(field);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+} // namespace
+
+class MemoryLimitTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        // 1.5 GB above what the program holds once its window is up.
+        Program warmUp(dir_.filePath(QStringLiteral("Torvane.ini")));
+        QVERIFY(warmUp.showAndActivate());
+        const rlim_t limit = static_cast<rlim_t>((StatusMiB("VmSize:") + 1536) * 1048576.0);
+        const rlimit value{limit, limit};
+        QCOMPARE(setrlimit(RLIMIT_AS, &value), 0);
+    }
+
+    void aNumberedTextTooBigToHoldLeavesTheTextAsItWas_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("prefixLength");
+        // The prefix of the report: a million characters before each number.
+        QTest::newRow("1,000,000-character prefix on 5,000 lines") << 5000 << 1000000;
+        // Far beyond any memory: 2^20 lines with a 2^20-character prefix each.
+        QTest::newRow("a terabyte of heads") << (1 << 20) << (1 << 20);
+    }
+
+    void aNumberedTextTooBigToHoldLeavesTheTextAsItWas()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, prefixLength);
+        Program program(dir_.filePath(QStringLiteral("Torvane.ini")));
+        TForm1& form = *program.form1;
+        QVERIFY(program.showAndActivate());
+        QString text;
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("строка %1\n").arg(i);
+        form.REdit->setPlainText(text);
+        text = QString();
+        form.Lab_Count->setText(QStringLiteral("status"));
+        form.Edit_Befor->setText(QString(prefixLength, QLatin1Char('p')));
+        QApplication::processEvents();
+        ReturnFreeMemory();
+        const double before = StatusMiB("VmRSS:");
+
+        // The box is painted for real, under the same limit, and the cursor is the normal one.
+        QStringList messages;
+        bool painted = false;
+        bool busyAtTheBox = true;
+        const ErrorReporter previous =
+            SetErrorReporter([&](const QString& caption, const QString& message) {
+                messages << message;
+                busyAtTheBox = QGuiApplication::overrideCursor() != nullptr;
+                QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok);
+                painted = !box.grab().isNull();
+            });
+        form.N_Numb->trigger();
+        SetErrorReporter(previous);
+
+        QCOMPARE(messages, QStringList{QStringLiteral("Out of memory.")});
+        QVERIFY(painted);
+        QVERIFY(!busyAtTheBox);
+        QCOMPARE(form.REdit->document()->blockCount(), lines + 1);
+        QCOMPARE(form.REdit->document()->findBlockByNumber(lines - 1).text(),
+                 QStringLiteral("строка %1").arg(lines - 1));
+        QCOMPARE(form.Lab_Count->text(), QStringLiteral("status"));
+        QApplication::processEvents();
+        QVERIFY2(
+            StatusMiB("VmRSS:") < before + 32,
+            qPrintable(
+                QStringLiteral("%1 MiB before, %2 after").arg(before).arg(StatusMiB("VmRSS:"))));
+
+        // The window goes on working: a text that fits is numbered.
+        form.Edit_Befor->setText(QStringLiteral("#"));
+        form.REdit->setPlainText(QStringLiteral("a\nb"));
+        form.N_Numb->trigger();
+        QCOMPARE(form.REdit->toPlainText(), QStringLiteral("#1. a\n#2. b\n"));
+    }
+};
+
+QTEST_MAIN(MemoryLimitTest)
+#include "MemoryLimit_test.moc"
