@@ -13,6 +13,7 @@
 #include "app/Platform.h"
 #include "app/Unit1.h"
 #include "core/Numbering.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,22 +36,9 @@
 #endif
 
 using namespace torvane;
+using torvane::testing::ProcessStatusMiB;
 
 namespace {
-
-// A figure of /proc/self/status in MiB: "VmHWM:" the peak resident size, "VmRSS:" the current.
-double StatusMiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name(field);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 void ReturnFreeMemory()
 {
@@ -105,7 +93,7 @@ int RunFloor(long lines, int length, bool whole)
     TForm1 form(QTemporaryDir().filePath(QStringLiteral("Torvane.ini")));
     form.show();
     Settle();
-    const double baseMiB = StatusMiB("VmRSS:");
+    const double baseMiB = ProcessStatusMiB("VmRSS:");
     {
         TextLines numbered = SplitLines(MakeText(lines, length));
         NumberLines(numbered, NumberingOptions{});
@@ -129,7 +117,7 @@ int RunFloor(long lines, int length, bool whole)
     }
     Settle();
     ReturnFreeMemory();
-    std::printf("%.1f\n", StatusMiB("VmRSS:") - baseMiB);
+    std::printf("%.1f\n", ProcessStatusMiB("VmRSS:") - baseMiB);
     return 0;
 }
 
@@ -164,7 +152,7 @@ int RunCommands(long lines, int length, double floorMiB)
 
     // What the process holds before any text: the libraries, fonts and the empty window.
     Settle();
-    const double baseMiB = StatusMiB("VmRSS:");
+    const double baseMiB = ProcessStatusMiB("VmRSS:");
 
     QElapsedTimer timer;
     answer = input;
@@ -174,7 +162,7 @@ int RunCommands(long lines, int length, double floorMiB)
     const double open = Seconds(timer);
 
     ReturnFreeMemory();
-    const double afterOpenHeldMiB = StatusMiB("VmRSS:");
+    const double afterOpenHeldMiB = ProcessStatusMiB("VmRSS:");
 
     // One keystroke at the start of the first line: the editor's change and the status line.
     QTextCursor cursor = form.REdit->textCursor();
@@ -187,21 +175,21 @@ int RunCommands(long lines, int length, double floorMiB)
     QApplication::sendEvent(form.REdit, &release);
     const double keystroke = Seconds(timer);
     const QString status = form.Lab_Count->text();
-    const double afterOpenMiB = StatusMiB("VmHWM:");
+    const double afterOpenMiB = ProcessStatusMiB("VmHWM:");
 
     timer.start();
     form.TBut_NumClick();
     Settle();
     const double number = Seconds(timer);
-    const double afterNumberMiB = StatusMiB("VmRSS:");
-    const double peakNumberMiB = StatusMiB("VmHWM:");
+    const double afterNumberMiB = ProcessStatusMiB("VmRSS:");
+    const double peakNumberMiB = ProcessStatusMiB("VmHWM:");
 
     answer = output;
     timer.start();
     form.TBut_SaveClick();
     Settle();
     const double save = Seconds(timer);
-    const double peakMiB = StatusMiB("VmHWM:");
+    const double peakMiB = ProcessStatusMiB("VmHWM:");
 
     // The time floor: the editor alone taking the numbered text.
     const QString numbered = form.REdit->toPlainText();

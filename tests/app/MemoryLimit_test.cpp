@@ -4,6 +4,7 @@
 // alone, which ctest runs as a process of its own.
 
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -14,24 +15,6 @@
 
 using namespace torvane;
 using namespace torvane::testing;
-
-namespace {
-
-// A figure of /proc/self/status in MiB ("VmSize:" the address space, "VmRSS:" the resident).
-double StatusMiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name(field);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-} // namespace
 
 class MemoryLimitTest : public QObject
 {
@@ -46,7 +29,7 @@ private slots:
         // 1.5 GB above what the program holds once its window is up.
         Program warmUp(dir_.filePath(QStringLiteral("Torvane.ini")));
         QVERIFY(warmUp.showAndActivate());
-        const rlim_t limit = static_cast<rlim_t>((StatusMiB("VmSize:") + 1536) * 1048576.0);
+        const rlim_t limit = static_cast<rlim_t>((ProcessStatusMiB("VmSize:") + 1536) * 1048576.0);
         const rlimit value{limit, limit};
         QCOMPARE(setrlimit(RLIMIT_AS, &value), 0);
     }
@@ -77,7 +60,7 @@ private slots:
         form.Edit_Befor->setText(QString(prefixLength, QLatin1Char('p')));
         QApplication::processEvents();
         ReturnFreeMemory();
-        const double before = StatusMiB("VmRSS:");
+        const double before = ProcessStatusMiB("VmRSS:");
 
         // The box is painted for real, under the same limit, and the cursor is the normal one.
         QStringList messages;
@@ -102,9 +85,9 @@ private slots:
         QCOMPARE(form.Lab_Count->text(), QStringLiteral("status"));
         QApplication::processEvents();
         QVERIFY2(
-            StatusMiB("VmRSS:") < before + 32,
+            ProcessStatusMiB("VmRSS:") < before + 32,
             qPrintable(
-                QStringLiteral("%1 MiB before, %2 after").arg(before).arg(StatusMiB("VmRSS:"))));
+                QStringLiteral("%1 MiB before, %2 after").arg(before).arg(ProcessStatusMiB("VmRSS:"))));
 
         // The window goes on working: a text that fits is numbered.
         form.Edit_Befor->setText(QStringLiteral("#"));
