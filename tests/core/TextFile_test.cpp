@@ -114,6 +114,8 @@ TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
               FileStatus::CannotCreate);
     EXPECT_EQ(SaveTextFile(dir.path(), "a", TextEncoding::Utf8).status, FileStatus::CannotCreate);
 
+#ifndef _WIN32
+    // A write that fails midway, staged with a limit on the size of files the child writes.
     const std::string path = dir.file("kept.txt");
     WriteBytes(path, "old\r\n");
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
@@ -123,6 +125,7 @@ TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
     EXPECT_EQ(status, static_cast<int>(FileStatus::WriteFailed));
     EXPECT_EQ(ReadBytes(path), "old\r\n");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"kept.txt"});
+#endif
 }
 
 #ifndef _WIN32
