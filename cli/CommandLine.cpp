@@ -139,7 +139,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         case Option::Output:
             if (value.empty())
                 throw UsageError("the value of --output is an empty file name");
-            line.output = value;
+            // "-" names standard output, as it names standard input.
+            if (value == "-")
+                line.output.reset();
+            else
+                line.output = value;
             break;
         case Option::Stats:
             line.stats = true;
@@ -172,7 +176,8 @@ std::string HelpText()
            "                         count of the number of lines; left: no padding\n"
            "  --eol KIND           line break after every line: crlf (default) or lf\n"
            "  --output FILE        replace FILE with the result once all of it is written\n"
-           "                         (FILE may be the input); default: standard output\n"
+           "                         (FILE may be the input; a device, a pipe or - is\n"
+           "                         written as it is); default: standard output\n"
            "  --stats              report the line counts on standard error\n"
            "  --help               display this help and exit\n"
            "  --version            output version information and exit\n"

@@ -18,7 +18,7 @@ struct CommandLine
     NumberingOptions options; // prefix and suffix as given: UTF-8
     std::string eol = "\r\n";
     std::string input = "-";           // "-" is standard input
-    std::optional<std::string> output; // absent: standard output
+    std::optional<std::string> output; // absent (or "-" given): standard output
     bool stats = false;
 };
 

@@ -2,28 +2,45 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace torvane {
 
-InputBytes::Status InputBytes::read(os::NativeFile file, std::size_t expected)
+InputBytes::Status InputBytes::load(const std::string& name)
 {
-    std::size_t capacity = 0;
-    std::size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            // realloc moves large blocks by remapping pages, not by copying them.
-            // One byte more than expected, so that the end is seen without growing the buffer.
-            const std::size_t grown =
-                capacity == 0 ? std::max(expected + 1, std::size_t{1} << 16) : capacity * 2;
-            char* const buffer = static_cast<char*>(std::realloc(buffer_, grown));
-            if (buffer == nullptr)
-                return Status::CannotRead;
-            buffer_ = buffer;
-            capacity = grown;
-        }
-        const std::ptrdiff_t n = os::ReadSome(file, buffer_ + size, capacity - size);
-        if (n == 0)
+    const Status status = open(name);
+    if (status != Status::Ok || !isStream())
+        return status;
+    return readAll();
+}
+
+InputBytes::Status InputBytes::readIntoMemory(os::NativeFile file, std::string_view alreadyRead,
+                                              std::size_t expected, std::size_t limit, bool& ended)
+{
+    ended = false;
+    const auto reserve = [this](std::size_t capacity) {
+        // realloc moves large blocks by remapping pages, not by copying them.
+        char* const buffer = static_cast<char*>(std::realloc(buffer_, capacity));
+        if (buffer == nullptr)
+            return false;
+        buffer_ = buffer;
+        bufferCapacity_ = capacity;
+        return true;
+    };
+    // One byte more than expected, so that the end is seen without growing the buffer.
+    if (!reserve(std::max({expected + 1, alreadyRead.size() + 1, std::size_t{1} << 16})))
+        return Status::OutOfMemory;
+    if (!alreadyRead.empty())
+        std::memcpy(buffer_, alreadyRead.data(), alreadyRead.size());
+    std::size_t size = alreadyRead.size();
+    while (size < limit) {
+        if (size == bufferCapacity_ && !reserve(bufferCapacity_ * 2))
+            return Status::OutOfMemory;
+        const std::ptrdiff_t n = os::ReadSome(file, buffer_ + size, bufferCapacity_ - size);
+        if (n == 0) {
+            ended = true;
             break;
+        }
         if (n < 0)
             return Status::CannotRead;
         size += static_cast<std::size_t>(n);

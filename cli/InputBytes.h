@@ -3,48 +3,82 @@
 #include "core/os/File.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 namespace torvane {
 
-// The whole content of the input. On POSIX systems a regular file is mapped into memory from its
+// The input of torvane-number. On POSIX systems a regular file is mapped into memory from its
 // current offset, so that nothing is copied, and its pages are mapped in on a second thread while
-// the caller starts reading them; anything else (a pipe, a terminal), and every input on Windows,
-// is read into one buffer. The bytes stay valid while the object lives, also when the file is
-// replaced by a rename meanwhile. On Windows others may read the file while it is read here, but
-// not change it.
+// the caller starts reading them; every input on Windows is read into one buffer. Anything else (a
+// pipe, a terminal, a device) is a stream: left open, to be numbered as it arrives or read whole
+// with readAll. The bytes stay valid while the object lives, also when the file is replaced by a
+// rename meanwhile. On Windows others may read the file while it is read here, but not change it.
 class InputBytes
 {
 public:
-    enum class Status { Ok, CannotOpen, CannotRead };
+    enum class Status {
+        Ok,
+        CannotOpen,
+        CannotRead,
+        OutOfMemory,
+        CannotKeep, // a long stream could not be kept in a temporary file (see keptIn)
+    };
 
     InputBytes() = default;
     ~InputBytes();
     InputBytes(const InputBytes&) = delete;
     InputBytes& operator=(const InputBytes&) = delete;
 
-    // name "-" is standard input. Call once.
+    // name "-" is standard input. Call once, before anything else.
+    Status open(const std::string& name);
+
+    // True when open left a stream to be read.
+    bool isStream() const { return stream_.has_value(); }
+    // REQUIRES: isStream().
+    os::NativeFile stream() const { return *stream_; }
+
+    // Reads the rest of the stream whole, behind alreadyRead (bytes the caller took from it
+    // first). Up to a few tens of megabytes are held in memory; a longer stream is kept in an
+    // unnamed temporary file (in $TMPDIR, else /tmp) and mapped. REQUIRES: isStream().
+    Status readAll(std::string_view alreadyRead = {});
+
+    // open, then readAll for a stream.
     Status load(const std::string& name);
 
     std::string_view bytes() const { return {data_, size_}; }
 
-    // True when a mapped file was cut short while its bytes were being read: the lost bytes
-    // read as NUL, so whatever was made of them is wrong and must be thrown away. Never on
-    // Windows, where nobody may write the file while it is open here.
-    static bool truncatedWhileRead();
+    // True once the mapped file is shorter than it was when mapped, or a page of it was lost:
+    // bytes past its new end read as NUL and must never be written out. Never on Windows, where
+    // nobody may write the file while it is open here.
+    bool cutShort() const;
+
+    // After CannotKeep: the folder of the temporary file and the system's error number.
+    const std::string& keptIn() const { return keptIn_; }
+    int keepError() const { return keepError_; }
 
 private:
     Status map(os::NativeFile file, std::size_t offset, std::size_t size); // POSIX systems
-    // expected: the size the input announces, 0 when it announces none.
-    Status read(os::NativeFile file, std::size_t expected = 0);
+    // Reads into the buffer behind alreadyRead until the input ends (ended is set) or at least
+    // limit bytes are held. expected: the size the input announces, 0 when it announces none.
+    Status readIntoMemory(os::NativeFile file, std::string_view alreadyRead, std::size_t expected,
+                          std::size_t limit, bool& ended);
 
     const char* data_ = nullptr;
     std::size_t size_ = 0;
+    std::optional<os::NativeFile> stream_;
+    bool ownsStream_ = false;
     void* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
+    // The mapped input file, kept open to see whether it shrinks, and its size when mapped.
+    int mappedFile_ = -1;
+    long long mappedFileSize_ = 0;
     char* buffer_ = nullptr;
+    std::size_t bufferCapacity_ = 0;
+    std::string keptIn_;
+    int keepError_ = 0;
     // Maps the pages of the file ahead of the pass, on the core the pass leaves idle at its start.
     std::thread populator_;
 };

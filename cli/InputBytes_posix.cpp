@@ -1,5 +1,6 @@
 #include "cli/InputBytes.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,6 +39,9 @@ void OnBusError(int, siginfo_t* info, void*)
 
 } // namespace
 
+// What a stream read whole may hold in memory; the rest of a longer one goes to a temporary file.
+constexpr std::size_t kHeldInMemory = std::size_t{32} << 20;
+
 InputBytes::~InputBytes()
 {
     if (populator_.joinable())
@@ -46,39 +50,121 @@ InputBytes::~InputBytes()
         g_mapBegin = nullptr;
         munmap(mapping_, mappingSize_);
     }
+    if (mappedFile_ >= 0)
+        ::close(mappedFile_);
+    if (stream_ && ownsStream_)
+        ::close(static_cast<int>(*stream_));
     std::free(buffer_);
 }
 
-bool InputBytes::truncatedWhileRead()
+bool InputBytes::cutShort() const
 {
-    return g_truncated != 0;
+    if (g_truncated != 0)
+        return true;
+    struct stat st;
+    return mappedFile_ >= 0 && ::fstat(mappedFile_, &st) == 0 && st.st_size < mappedFileSize_;
 }
 
-InputBytes::Status InputBytes::load(const std::string& name)
+InputBytes::Status InputBytes::open(const std::string& name)
 {
     const bool standardInput = name == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Status::CannotOpen;
     struct stat st;
-    Status status = Status::CannotOpen;
-    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        // Standard input may have been read in part already; what is left starts at its offset.
-        const off_t offset = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
-        if (offset >= 0 && st.st_size > offset) {
-            status = map(fd, static_cast<std::size_t>(offset),
-                         static_cast<std::size_t>(st.st_size - offset));
-            // Leave standard input where a reader of the whole file leaves it.
-            if (status == Status::Ok && standardInput)
-                ::lseek(fd, st.st_size, SEEK_SET);
-        }
-        // Files that report no size (those of /proc) are read like pipes.
-        if (status != Status::Ok)
-            status = read(fd);
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (!standardInput)
+            ::close(fd);
+        return Status::CannotOpen;
     }
-    if (!standardInput)
-        ::close(fd);
-    return status;
+    // Standard input may have been read in part already; what is left starts at its offset.
+    const off_t offset = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    if (offset >= 0 && st.st_size > offset &&
+        map(fd, static_cast<std::size_t>(offset), static_cast<std::size_t>(st.st_size - offset)) ==
+            Status::Ok) {
+        // Leave standard input where a reader of the whole file leaves it.
+        if (standardInput)
+            ::lseek(fd, st.st_size, SEEK_SET);
+        mappedFile_ = standardInput ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : fd;
+        mappedFileSize_ = static_cast<long long>(st.st_size);
+        return Status::Ok;
+    }
+    // Files that report no size (those of /proc) are read like pipes.
+    stream_ = fd;
+    ownsStream_ = !standardInput;
+    return Status::Ok;
+}
+
+namespace {
+
+// A file for the rest of a long stream, with no name where the system allows, otherwise removed
+// at once: either way it goes with the process. -1 with errno set when none can be made.
+int CreateHoldingFile(const std::string& folder)
+{
+#if defined(O_TMPFILE)
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return unnamed;
+#endif
+    std::string name = folder + "/.torvane-input-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
+}
+
+} // namespace
+
+InputBytes::Status InputBytes::readAll(std::string_view alreadyRead)
+{
+    const int input = static_cast<int>(*stream_);
+    bool ended = false;
+    const Status held = readIntoMemory(input, alreadyRead, 0, kHeldInMemory, ended);
+    if (held != Status::Ok || ended)
+        return held;
+
+    const char* const folderVariable = std::getenv("TMPDIR");
+    keptIn_ = folderVariable != nullptr && *folderVariable != '\0' ? folderVariable : "/tmp";
+    const int kept = CreateHoldingFile(keptIn_);
+    if (kept < 0) {
+        keepError_ = errno;
+        return Status::CannotKeep;
+    }
+    bool written = os::WriteAll(kept, bytes());
+    std::size_t size = size_;
+    // The memory held so far is the buffer for the rest.
+    while (written) {
+        const std::ptrdiff_t n = os::ReadSome(input, buffer_, bufferCapacity_);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ::close(kept);
+            return Status::CannotRead;
+        }
+        written = os::WriteAll(kept, std::string_view(buffer_, static_cast<std::size_t>(n)));
+        size += static_cast<std::size_t>(n);
+    }
+    if (!written) {
+        keepError_ = errno;
+        ::close(kept);
+        return Status::CannotKeep;
+    }
+    std::free(buffer_);
+    buffer_ = nullptr;
+    bufferCapacity_ = 0;
+    data_ = nullptr;
+    size_ = 0;
+    void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, kept, 0);
+    const int mapError = errno;
+    ::close(kept);
+    if (mapping == MAP_FAILED)
+        return mapError == ENOMEM ? Status::OutOfMemory : Status::CannotRead;
+    madvise(mapping, size, MADV_SEQUENTIAL);
+    mapping_ = mapping;
+    mappingSize_ = size;
+    data_ = static_cast<const char*>(mapping);
+    size_ = size;
+    return Status::Ok;
 }
 
 InputBytes::Status InputBytes::map(os::NativeFile file, std::size_t offset, std::size_t size)

@@ -13,12 +13,12 @@ InputBytes::~InputBytes()
     std::free(buffer_);
 }
 
-bool InputBytes::truncatedWhileRead()
+bool InputBytes::cutShort() const
 {
     return false;
 }
 
-InputBytes::Status InputBytes::load(const std::string& name)
+InputBytes::Status InputBytes::open(const std::string& name)
 {
     const bool standardInput = name == "-";
     // Others may read the file meanwhile but not change it. The file is read rather than mapped:
@@ -30,6 +30,10 @@ InputBytes::Status InputBytes::load(const std::string& name)
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE || file == nullptr)
         return Status::CannotOpen;
+    if (standardInput && ::GetFileType(file) != FILE_TYPE_DISK) {
+        stream_ = reinterpret_cast<os::NativeFile>(file);
+        return Status::Ok;
+    }
     // Standard input may have been read in part already; what is left starts at its offset.
     std::size_t expected = 0;
     LARGE_INTEGER size;
@@ -38,10 +42,18 @@ InputBytes::Status InputBytes::load(const std::string& name)
         ::SetFilePointerEx(file, LARGE_INTEGER{}, &offset, FILE_CURRENT) &&
         size.QuadPart > offset.QuadPart)
         expected = static_cast<std::size_t>(size.QuadPart - offset.QuadPart);
-    const Status status = read(reinterpret_cast<os::NativeFile>(file), expected);
+    bool ended = false;
+    const Status status = readIntoMemory(reinterpret_cast<os::NativeFile>(file), {}, expected,
+                                         static_cast<std::size_t>(-1), ended);
     if (!standardInput)
         ::CloseHandle(file);
     return status;
+}
+
+InputBytes::Status InputBytes::readAll(std::string_view alreadyRead)
+{
+    bool ended = false;
+    return readIntoMemory(*stream_, alreadyRead, 0, static_cast<std::size_t>(-1), ended);
 }
 
 } // namespace torvane

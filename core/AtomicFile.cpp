@@ -2,9 +2,10 @@
 
 namespace torvane {
 
-WriteStatus ReplaceFileContents(const std::string& path, std::string_view bytes)
+WriteStatus ReplaceFileContents(const std::string& path, std::string_view bytes,
+                                TargetPolicy policy)
 {
-    AtomicFileWriter writer(path);
+    AtomicFileWriter writer(path, policy);
     if (writer.openStatus() != WriteStatus::Ok)
         return writer.openStatus();
     writer.write(bytes);

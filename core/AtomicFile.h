@@ -12,15 +12,32 @@ enum class WriteStatus {
     WriteFailed,  // writing or flushing failed; the old file is untouched
 };
 
+// What a writer does with a target that is not a regular file.
+enum class TargetPolicy {
+    // The window's files and the settings file: only a regular file (or a missing one) is written.
+    // A device, a FIFO, a socket or the name of an open descriptor (/dev/stdout, /dev/fd/N,
+    // /proc/self/fd/N) is refused as CannotCreate without being opened, so nothing can hang on it.
+    RegularFilesOnly,
+    // torvane-number's --output: such a target is written in place and never replaced. The name
+    // of one of this process's descriptors is written through that descriptor (an output the
+    // shell opened for appending keeps being appended to); any other is opened as it is, a regular
+    // file behind another process's descriptor for appending only.
+    WriteOthersInPlace,
+};
+
 // Writes a file so that a reader sees either the old content or the whole new one: the bytes go to
 // a temporary file in the same folder, which is flushed to disk and only then renamed over the
 // target. On any failure the temporary file is removed and the target stays as it was.
 //
+// On Linux the temporary file has no name until the commit (O_TMPFILE), so that a process killed
+// while writing leaves nothing behind; where the file system has no unnamed files, it gets a short
+// hidden name (well within the 255-byte limit of a name, whatever the target's length), which is
+// handed to os::SetTemporaryFileName while it exists.
+//
 // The target keeps its permissions (and, where the process may, its owner). A symbolic link stays
 // a link: the file it points to is replaced. An existing file the process may not write is refused
 // even though a rename in its folder would get past it. A directory in the target's place is
-// refused. A target that is neither a regular file nor a directory (a terminal, a pipe,
-// /dev/null) cannot be renamed over and is written in place.
+// refused. Other targets follow the policy.
 //
 // On Windows the new file takes the old one's place through ReplaceFileW, which keeps its
 // attributes and access rights; a file that is read-only, or that another program holds open
@@ -29,7 +46,8 @@ class AtomicFileWriter
 {
 public:
     // path is the file's name as the user gave it, in UTF-8.
-    explicit AtomicFileWriter(std::string path);
+    explicit AtomicFileWriter(std::string path,
+                              TargetPolicy policy = TargetPolicy::RegularFilesOnly);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -53,10 +71,13 @@ private:
 };
 
 // The whole new content in one call.
-WriteStatus ReplaceFileContents(const std::string& path, std::string_view bytes);
+WriteStatus ReplaceFileContents(const std::string& path, std::string_view bytes,
+                                TargetPolicy policy = TargetPolicy::RegularFilesOnly);
 
-// Reads a whole file. Returns false when it cannot be opened or read. On Windows other programs
-// may read the file meanwhile but not write it.
+// Reads a whole regular file. Returns false when it cannot be opened or read, and for anything
+// that is not a regular file (a FIFO, a device, a directory), which is opened without waiting and
+// let go unread: a FIFO nobody writes cannot hang the caller, nor /dev/zero exhaust its memory.
+// On Windows other programs may read the file meanwhile but not write it.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 } // namespace torvane

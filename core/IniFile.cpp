@@ -5,6 +5,7 @@
 #include "core/UserError.h"
 #include "core/os/File.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace torvane {
@@ -287,14 +288,50 @@ std::string TextOfValue(std::string_view raw)
 
 } // namespace ini
 
+namespace {
+
+// A settings file's text as UTF-8, with what it takes to write it back as it came.
+struct IniText
+{
+    std::string content;
+    TextEncoding encoding = TextEncoding::Utf8;
+    // False when the file's bytes do not come back from content (UTF-16 of an odd length):
+    // rewriting it would change bytes the program never meant to touch.
+    bool writable = true;
+};
+
+// Reads the file; false when it cannot be read (missing, not a regular file, no access).
+bool ReadIniText(const std::string& fileName, IniText& text)
+{
+    std::string bytes;
+    if (!ReadWholeFile(fileName, bytes))
+        return false;
+    // Windows tools write UTF-16 behind its byte-order mark, and the private-profile functions
+    // then read and write the file in UTF-16; any other file is 8-bit.
+    const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 2));
+    if (head == "\xFF\xFE" || head == "\xFE\xFF") {
+        text.encoding = head[0] == '\xFF' ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
+        text.content = DecodeText(bytes, text.encoding);
+        TextEncoding encoding = text.encoding;
+        text.writable = EncodeText(text.content, encoding) == bytes;
+    } else {
+        text.content = std::move(bytes);
+        text.encoding = TextEncoding::Utf8;
+    }
+    return true;
+}
+
+} // namespace
+
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const
 {
-    std::string content;
-    if (!ReadWholeFile(fileName_, content))
+    IniText text;
+    if (!ReadIniText(fileName_, text))
         return std::string(defaultValue);
+    const std::string& content = text.content;
     const auto raw = ini::FindValue(content, section, key);
     if (!raw)
         return std::string(defaultValue);
@@ -312,15 +349,23 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::string content;
-    // A file that exists but cannot be read must not be replaced by one holding only this key.
-    if (!ReadWholeFile(fileName_, content)) {
+    IniText text;
+    // A file that exists but cannot be read (a FIFO, a device, no access) must not be replaced by
+    // one holding only this key.
+    if (!ReadIniText(fileName_, text)) {
         if (!os::FileIsMissing(fileName_))
             throw UserError("Unable to write to " + fileName_);
-        content.clear();
+        text = IniText{};
     }
-    const std::string updated = ini::WithValue(content, section, key, value);
-    if (ReplaceFileContents(fileName_, updated) != WriteStatus::Ok)
+    if (!text.writable)
+        throw UserError("Unable to write to " + fileName_);
+    std::string updated = ini::WithValue(text.content, section, key, value);
+    if (text.encoding != TextEncoding::Utf8) {
+        // The text came from UTF-16 and goes back in it, its byte-order mark first.
+        TextEncoding encoding = text.encoding;
+        updated = EncodeText(updated, encoding);
+    }
+    if (ReplaceFileContents(fileName_, updated, TargetPolicy::RegularFilesOnly) != WriteStatus::Ok)
         throw UserError("Unable to write to " + fileName_);
 }
 

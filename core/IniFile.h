@@ -24,6 +24,12 @@ namespace torvane {
 //   and in it the first matching key; later duplicates are never read nor written.
 // - CR LF, LF and a lone CR all end a line. A UTF-8 byte-order mark at the start is skipped and
 //   kept.
+// - A file that begins with a UTF-16 byte-order mark (FF FE or FE FF, as Windows tools write it) is
+//   read and written in UTF-16 with that mark, as the private-profile functions do; these rules
+//   then apply to its characters. One whose bytes do not decode and encode back to themselves (an
+//   odd length) is read but never written.
+// - Only a regular file is read or written: anything else under the name (a FIFO, a device) is
+//   opened without waiting, reads like a missing file and refuses every write.
 //
 // Writing keeps every other byte of the file as it was: other sections and keys, comments, blank
 // lines, lines before the first section and the file's line breaks. A key that exists gets its new

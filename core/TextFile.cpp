@@ -58,7 +58,7 @@ SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncod
     SavedText saved;
     saved.encoding = encoding;
     const std::string bytes = EncodeText(LfToCrLf(text), saved.encoding);
-    saved.status = FileStatusOf(ReplaceFileContents(path, bytes));
+    saved.status = FileStatusOf(ReplaceFileContents(path, bytes, TargetPolicy::RegularFilesOnly));
     return saved;
 }
 

@@ -34,6 +34,11 @@ struct LoadedText
     TextEncoding encoding = TextEncoding::Utf8;
 };
 
+// The window opens and saves regular files only: a FIFO, a device or the name of an open
+// descriptor (/dev/stdout) is refused with the usual message and never opened in a way that could
+// wait, so that neither command can hang the window. (torvane-number writes such outputs in place:
+// see TargetPolicy.)
+
 // Reads a text file: its encoding is detected (DetectEncoding), its bytes decoded without their
 // byte-order mark, and its breaks (CR LF, LF, lone CR) become LF. path is UTF-8. The status is Ok
 // or CannotOpen.

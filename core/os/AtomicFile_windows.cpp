@@ -12,14 +12,19 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // The temporary file lies in the target's own folder, so that putting it in place is a rename
-// on one volume and never a copy.
+// on one volume and never a copy. Its name is short and not derived from the target's, which may
+// already use the whole of the 255 characters a name may have.
 HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
 {
     static std::atomic<unsigned> counter{0};
-    const std::wstring stem = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
+    const std::size_t separator = target.find_last_of(L"\\/");
+    const std::wstring folder =
+        separator == std::wstring::npos ? std::wstring(L".") : target.substr(0, separator);
+    const std::wstring stem =
+        folder + L"\\torvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath =
-            stem + std::to_wstring(counter++) + L"-" + std::to_wstring(::GetTickCount() % 100000);
+        tempPath = stem + std::to_wstring(counter++) + L"-" +
+                   std::to_wstring(::GetTickCount() % 100000) + L".tmp";
         const HANDLE file = ::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
@@ -57,7 +62,8 @@ struct AtomicFileWriter::State
     bool done = false;
 };
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : state_(std::make_unique<State>())
+AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
+    : state_(std::make_unique<State>())
 {
     State& s = *state_;
     s.target = FullPath(os::WidePath(path));
@@ -79,7 +85,12 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : state_(std::make_unique<S
             return;
         }
     } else if (::GetFileType(probe) != FILE_TYPE_DISK) {
-        // A device (NUL, CON, a pipe) cannot be replaced; it is written as it is.
+        // A device (NUL, CON, a pipe) cannot be replaced; it is written as it is, where asked for.
+        if (policy != TargetPolicy::WriteOthersInPlace) {
+            ::CloseHandle(probe);
+            openStatus_ = WriteStatus::CannotCreate;
+            return;
+        }
         s.inPlace = true;
         s.file = probe;
         return;
@@ -177,9 +188,14 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    // A device or a pipe is not a file to read whole: it may never end.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        return false;
+    }
     bytes.clear();
     LARGE_INTEGER size;
-    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) && size.QuadPart > 0)
+    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0)
         bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     char chunk[1 << 16];
     std::ptrdiff_t n;

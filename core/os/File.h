@@ -21,8 +21,9 @@ NativeFile StandardError();
 // another program left non-blocking is full. False when the system refuses a write.
 bool WriteAll(NativeFile file, std::string_view bytes);
 
-// Reads at most size bytes into buffer, going on after an interruption. Returns the count read,
-// 0 at the end of the input (a closed pipe included), -1 when the system reports an error.
+// Reads at most size bytes into buffer, going on after an interruption and waiting while a stream
+// another program left non-blocking has nothing to read yet. Returns the count read, 0 at the end
+// of the input (a closed pipe included), -1 when the system reports an error.
 std::ptrdiff_t ReadSome(NativeFile file, char* buffer, std::size_t size);
 
 // Closes a file. False when the system reports an error, which for written data may be the first
@@ -34,5 +35,15 @@ void ReportBrokenPipesAsErrors();
 
 // True only when nothing exists under the name; false also when it cannot be told (no access).
 bool FileIsMissing(const std::string& path);
+
+// Names the temporary file being written under a name of its own (empty: none), so that an
+// interruption can remove it. One name is held: the last one given. Does nothing more by itself;
+// see RemoveTemporaryFileWhenInterrupted.
+void SetTemporaryFileName(const std::string& path);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the file of SetTemporaryFileName and then
+// end the process as the signal would have. Nothing on Windows, where the temporary file cannot be
+// removed while it is open.
+void RemoveTemporaryFileWhenInterrupted();
 
 } // namespace torvane::os

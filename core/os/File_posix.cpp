@@ -1,7 +1,10 @@
 #include "core/os/File.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,10 +49,20 @@ bool WriteAll(NativeFile file, std::string_view bytes)
 
 std::ptrdiff_t ReadSome(NativeFile file, char* buffer, std::size_t size)
 {
+    const int fd = static_cast<int>(file);
     for (;;) {
-        const ssize_t n = ::read(static_cast<int>(file), buffer, size);
-        if (n >= 0 || errno != EINTR)
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0)
             return n;
+        if (errno == EINTR)
+            continue;
+        // A stream another program left non-blocking: wait until it has bytes or ends.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd ready = {fd, POLLIN, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        return -1;
     }
 }
 
@@ -67,6 +80,49 @@ bool FileIsMissing(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+namespace {
+
+// The name a signal handler removes. The handler may run on any thread at any moment, so the
+// name is built beforehand and published through an atomic flag, never allocated or freed there.
+char g_temporaryName[PATH_MAX];
+std::atomic<bool> g_hasTemporaryName{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void RemoveTemporaryFileAndEnd(int signal)
+{
+    if (g_hasTemporaryName.load(std::memory_order_acquire))
+        ::unlink(g_temporaryName);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+void SetTemporaryFileName(const std::string& path)
+{
+    g_hasTemporaryName.store(false, std::memory_order_release);
+    if (path.empty() || path.size() >= sizeof g_temporaryName)
+        return;
+    std::memcpy(g_temporaryName, path.c_str(), path.size() + 1);
+    g_hasTemporaryName.store(true, std::memory_order_release);
+}
+
+void RemoveTemporaryFileWhenInterrupted()
+{
+    struct sigaction action = {};
+    action.sa_handler = RemoveTemporaryFileAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old = {};
+        // A signal the caller's parent chose to ignore (nohup, a background job) stays ignored.
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace torvane::os

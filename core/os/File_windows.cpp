@@ -71,4 +71,8 @@ bool FileIsMissing(const std::string& path)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+void SetTemporaryFileName(const std::string&) {}
+
+void RemoveTemporaryFileWhenInterrupted() {}
+
 } // namespace torvane::os

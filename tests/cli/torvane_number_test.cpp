@@ -2,7 +2,9 @@
 // streams through pipes, exit status and messages checked.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,11 +15,14 @@
 #include <iterator>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +51,7 @@ struct Invocation
     int inputFd = -1;              // standard input taken over as it is (its offset included)
     std::string inputPath;         // standard input opened from this file
     std::string outputPath;        // standard output into this file instead of a pipe
+    bool appendOutput = false;     // the file at outputPath opened for appending, as >> does
     bool closedOutputPipe = false; // standard output a pipe nobody reads
 };
 
@@ -80,8 +86,9 @@ Result RunTool(const Invocation& call, const std::function<void(int)>& onStarted
     if (call.outputPath.empty())
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     else
-        posix_spawn_file_actions_addopen(&actions, 1, call.outputPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(
+            &actions, 1, call.outputPath.c_str(),
+            O_WRONLY | O_CREAT | (call.appendOutput ? O_APPEND : O_TRUNC), 0644);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
 
     std::vector<std::string> argv = {TORVANE_NUMBER};
@@ -520,14 +527,24 @@ TEST_F(TorvaneNumber, AnInputCutShortWhileReadIsAnError)
 {
     const fs::path file = dir / "in.txt";
     WriteFile(file, Lines(1000000)); // several MiB: far more than the tool buffers
-    const Result r = RunTool(Invocation({file.string()}), [&file](int out) {
+    const Result whole = RunTool(Invocation({file.string()}));
+    ASSERT_EQ(whole.status, 0);
+    std::string out;
+    const Result r = RunTool(Invocation({file.string()}), [&file, &out](int pipe) {
         // Once output flows, the tool has mapped the file; now most of it disappears.
         char first[4096];
-        ASSERT_GT(read(out, first, sizeof first), 0);
-        ASSERT_EQ(truncate(file.c_str(), 4096), 0);
+        const ssize_t n = read(pipe, first, sizeof first);
+        ASSERT_GT(n, 0);
+        out.assign(first, static_cast<std::size_t>(n));
+        ASSERT_EQ(truncate(file.c_str(), 4096 + 100), 0);
     });
+    out += r.out;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "torvane-number: Cannot read file " + file.string() + ".\n");
+    // What went out was made of bytes the file held: never the NUL bytes its lost pages read as.
+    EXPECT_EQ(out.find('\0'), std::string::npos);
+    EXPECT_LT(out.size(), whole.out.size());
+    EXPECT_EQ(whole.out.compare(0, out.size(), out), 0);
 }
 
 TEST_F(TorvaneNumber, StatsGoToStandardError)
@@ -592,6 +609,355 @@ TEST_F(TorvaneNumber, UsageErrorsExitWithTwo)
                              "\nUsage: torvane-number [OPTION]... [FILE]\n"
                              "Try 'torvane-number --help' for more information.\n");
         EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
+// Hostile outputs, inputs and interruptions.
+
+// The output of the same bytes read from a file: what every other way of reading must give.
+Result FromFile(const fs::path& dir, const std::string& bytes, std::vector<std::string> args)
+{
+    const fs::path file = dir / "reference-input.txt";
+    WriteFile(file, bytes);
+    args.push_back(file.string());
+    Result r = RunTool(Invocation(args));
+    fs::remove(file);
+    return r;
+}
+
+TEST_F(TorvaneNumber, OutputsThatAreNoRegularFileAreWrittenInPlace)
+{
+    const fs::path log = dir / "log.txt";
+    // As `echo new | torvane-number --output NAME >> log.txt`: the log keeps what it held.
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        WriteFile(log, "old\n");
+        Invocation call({"--output", name}, "new\n");
+        call.outputPath = log.string();
+        call.appendOutput = true;
+        const Result r = RunTool(call);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(ReadFile(log), "old\n1. new\r\n") << name;
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"log.txt"});
+
+    // Standard output a pipe, named in each way.
+    for (const std::string name : {"-", "/dev/stdout", "/proc/self/fd/1"}) {
+        const Result r = RunTool(Invocation({"--output", name}, "a\n"));
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, "1. a\r\n") << name;
+    }
+
+    // A FIFO is opened and written like a pipe, and stays a FIFO.
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    const Result r = RunTool(Invocation({"--output", fifo.string()}, "a\nb\n"));
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received, "1. a\r\n2. b\r\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(TorvaneNumber, OutputNamesOfTheLongestLengthWork)
+{
+    for (const std::size_t length : {237, 255}) {
+        const fs::path output = dir / (std::string(length - 4, 'n') + ".txt");
+        WriteFile(output, "old\n");
+        const Result r = RunTool(Invocation({"--output", output.string()}, "a\n"));
+        EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+        EXPECT_EQ(ReadFile(output), "1. a\r\n") << length;
+        EXPECT_EQ(Entries(), std::vector<std::string>{output.filename().string()});
+        fs::remove(output);
+    }
+}
+
+// A started tool whose standard input the test writes; its standard output and error go to
+// /dev/null. hideProc mounts an empty file system over /proc first (in a mount namespace of the
+// child's own), where unnamed files cannot be linked in: the writer then names its temporary
+// file. Such a child exits with 125 where the system forbids the mount.
+struct Child
+{
+    pid_t pid = -1;
+    int input = -1; // the write end of its standard input
+};
+
+Child StartTool(const std::vector<std::string>& args, bool hideProc = false)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        ADD_FAILURE() << "pipe: " << errno;
+    std::vector<std::string> argv = {TORVANE_NUMBER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(in[0], 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::signal(SIGPIPE, SIG_DFL);
+        if (hideProc && (unshare(CLONE_NEWNS) != 0 ||
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                         mount("none", "/proc", "tmpfs", 0, "size=16k") != 0))
+            _exit(125);
+        execv(TORVANE_NUMBER, pointers.data());
+        _exit(127);
+    }
+    close(in[0]);
+    return {pid, in[1]};
+}
+
+int WaitForExit(pid_t pid, rusage* usage = nullptr)
+{
+    int status = 0;
+    rusage ignored;
+    while (wait4(pid, &status, 0, usage != nullptr ? usage : &ignored) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits until found() holds, for at most ten seconds.
+bool Eventually(const std::function<bool()>& found)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (found())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// True when one of the process's descriptors is an open file in folder: the unnamed temporary
+// file shows there as "folder/#inode (deleted)".
+bool HasFileOpenIn(pid_t pid, const fs::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.string().rfind(folder.string() + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
+{
+    const fs::path output = dir / "out.txt";
+    std::string lines;
+    for (int i = 0; i < 10000; ++i)
+        lines += "line\n";
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool hideProc; // a named temporary file instead of an unnamed one
+    } cases[] = {
+        {"kill -9 while an unnamed file is written", SIGKILL, false},
+        {"Ctrl+C while a named file is written", SIGINT, true},
+        {"SIGTERM while a named file is written", SIGTERM, true},
+        {"SIGHUP while a named file is written", SIGHUP, true},
+    };
+    for (const auto& c : cases) {
+        WriteFile(output, "the previous result\n");
+        // Numbered as it arrives, so the output is being written while the input stays open.
+        const Child child = StartTool({"--align", "left", "--output", output.string()}, c.hideProc);
+        ASSERT_EQ(write(child.input, lines.data(), lines.size()),
+                  static_cast<ssize_t>(lines.size()));
+        const bool writing = Eventually(
+            [&] { return c.hideProc ? Entries().size() == 2 : HasFileOpenIn(child.pid, dir); });
+        kill(child.pid, c.signal);
+        const int status = WaitForExit(child.pid);
+        close(child.input);
+        if (status == 125)
+            GTEST_SKIP() << "cannot mount over /proc here";
+        ASSERT_TRUE(writing) << c.name << ": the temporary file never showed";
+        EXPECT_EQ(status, 128 + c.signal) << c.name;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"out.txt"}) << c.name;
+        EXPECT_EQ(ReadFile(output), "the previous result\n") << c.name;
+    }
+}
+
+// Writes bytes into fd from a thread of its own until the count is reached or the reader is gone.
+class Feeder
+{
+public:
+    Feeder(int fd, std::string pattern, std::size_t total)
+        : thread_([fd, pattern = std::move(pattern), total] {
+              std::string block;
+              while (block.size() < (1u << 16))
+                  block += pattern;
+              for (std::size_t fed = 0; fed < total; fed += block.size()) {
+                  if (write(fd, block.data(), block.size()) < 0)
+                      break;
+              }
+              close(fd);
+          })
+    {}
+    ~Feeder() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+TEST_F(TorvaneNumber, AnEndlessInputIsNumberedAsItArrivesUnderLeftAlignment)
+{
+    // As `yes | torvane-number --align left | head -3`: output flows before the input ends.
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    Feeder endless(in[1], "y\n", std::size_t(-1));
+    Invocation call({"--align", "left", "--eol", "lf"});
+    call.inputFd = in[0];
+    std::string firstLines;
+    const Result r = RunTool(call, [&firstLines](int out) {
+        char chunk[64];
+        while (firstLines.size() < 15) {
+            const ssize_t n = read(out, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            firstLines.append(chunk, static_cast<std::size_t>(n));
+        }
+        // The reader goes, as head does; the tool must then stop.
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, out);
+        close(null);
+    });
+    close(in[0]);
+    EXPECT_EQ(firstLines.substr(0, 15), "1. y\n2. y\n3. y\n");
+    EXPECT_NE(r.status, 0) << "stopped by the reader going away";
+}
+
+TEST_F(TorvaneNumber, AHugeStandardInputIsNeverHeldWholeInMemory)
+{
+    // 160 MB through a pipe under a 96 MB limit of the tool's own data: numbered as it arrives
+    // under left alignment, and kept in a temporary file (not in memory) under right alignment.
+    const std::size_t total = std::size_t{160} << 20;
+    for (const char* align : {"left", "right"}) {
+        int in[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        Feeder feeder(in[1], "0123456789abcde\n", total);
+        const fs::path stats = dir / "stats.txt";
+        const pid_t tool = fork();
+        if (tool == 0) {
+            const rlimit limit{96u << 20, 96u << 20};
+            setrlimit(RLIMIT_DATA, &limit);
+            dup2(in[0], 0);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            const int err = open(stats.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            execl(TORVANE_NUMBER, TORVANE_NUMBER, "--align", align, "--stats", nullptr);
+            _exit(127);
+        }
+        close(in[0]);
+        rusage usage{};
+        const int status = WaitForExit(tool, &usage);
+        EXPECT_EQ(status, 0) << align << ": " << ReadFile(stats);
+        const std::string lines = std::to_string(total / 16);
+        EXPECT_EQ(ReadFile(stats),
+                  "Всего строк: " + lines + ", из них пронумеровано: " + lines + "\n")
+            << align;
+        if (std::string(align) == "left")
+            EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak memory in KiB, flat";
+    }
+}
+
+TEST_F(TorvaneNumber, RunningOutOfSpaceForTheInputIsSaidAsSuch)
+{
+    const fs::path small = dir / "small";
+    fs::create_directory(small);
+    if (mount("none", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (errno " << errno << ")";
+    const struct Unmount
+    {
+        fs::path at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{small};
+    const char* const previous = getenv("TMPDIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("TMPDIR", small.c_str(), 1);
+    const Result r = RunTool(Invocation({"--stats"}, std::string(40u << 20, 'x')));
+    if (previous != nullptr)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "torvane-number: Cannot keep a copy of the input in " + small.string() +
+                         ": No space left on device.\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(TorvaneNumber, ANonBlockingStandardInputIsWaitedFor)
+{
+    for (const char* align : {"left", "right"}) {
+        int in[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        SetNonBlocking(in[0]);
+        std::thread late([fd = in[1]] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            (void)!write(fd, "a\n", 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            (void)!write(fd, "b\n", 2);
+            close(fd);
+        });
+        Invocation call({"--align", align});
+        call.inputFd = in[0];
+        const Result r = RunTool(call);
+        late.join();
+        close(in[0]);
+        EXPECT_EQ(r.status, 0) << align << ": " << r.err;
+        EXPECT_EQ(r.out, "1. a\r\n2. b\r\n") << align;
+    }
+}
+
+TEST_F(TorvaneNumber, AStreamInPiecesGivesWhatTheSameFileGives)
+{
+    // Pieces arrive apart, so that reads end inside a CR LF, after a CR, inside a blank line and
+    // inside a long line.
+    const std::vector<std::vector<std::string>> texts = {
+        {"a\r", "\nb\r", "c\n", "  ", "\t\n", "\r\n", "end"},
+        {"  ", " ", "x", "\n", "\n\n", " \r", "\r", "\n"},
+        {"\n", "   ", "\t"},
+        {"", ""},
+        {std::string(100000, 'x'), std::string(100000, 'y'), "\r", "z"},
+        {std::string(100000, ' '), std::string(100000, '\t'), "\n", "q\n"},
+    };
+    for (const auto& pieces : texts) {
+        std::string whole;
+        for (const std::string& piece : pieces)
+            whole += piece;
+        for (const char* empty : {"number", "skip", "remove"}) {
+            for (const char* eol : {"crlf", "lf"}) {
+                const std::vector<std::string> args = {"--align", "left", "--empty", empty,
+                                                       "--eol",   eol,    "--stats"};
+                int in[2];
+                ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+                std::thread feeder([fd = in[1], &pieces] {
+                    for (const std::string& piece : pieces) {
+                        if (!piece.empty())
+                            (void)!write(fd, piece.data(), piece.size());
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    close(fd);
+                });
+                Invocation call(args);
+                call.inputFd = in[0];
+                const Result streamed = RunTool(call);
+                feeder.join();
+                close(in[0]);
+                const Result reference = FromFile(dir, whole, args);
+                const std::string name = std::string(empty) + "/" + eol + " on " +
+                                         std::to_string(whole.size()) + " bytes";
+                EXPECT_EQ(streamed.status, 0) << name << ": " << streamed.err;
+                EXPECT_EQ(streamed.out, reference.out) << name;
+                EXPECT_EQ(streamed.err, reference.err) << name;
+            }
+        }
     }
 }
 

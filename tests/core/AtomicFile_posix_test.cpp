@@ -2,11 +2,16 @@
 // links, devices, and failures staged with child processes and small file systems.
 
 #include "core/AtomicFile.h"
+#include "core/os/File.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -149,15 +154,196 @@ TEST(AtomicFileWriter, AFullDiskLeavesTheOldFile)
     EXPECT_EQ(ReplaceFileContents(path, std::string(30000, 'n')), WriteStatus::Ok);
 }
 
-TEST(AtomicFileWriter, WritesDevicesInPlace)
+TEST(AtomicFileWriter, DevicesAreWrittenInPlaceOnlyWhereAskedFor)
 {
-    ASSERT_EQ(ReplaceFileContents("/dev/null", "discarded"), WriteStatus::Ok);
+    EXPECT_EQ(ReplaceFileContents("/dev/null", "x", TargetPolicy::RegularFilesOnly),
+              WriteStatus::CannotCreate);
+    ASSERT_EQ(ReplaceFileContents("/dev/null", "discarded", TargetPolicy::WriteOthersInPlace),
+              WriteStatus::Ok);
     EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
     struct stat st;
     if (::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
-        EXPECT_EQ(ReplaceFileContents("/dev/full", "x"), WriteStatus::WriteFailed);
+        EXPECT_EQ(ReplaceFileContents("/dev/full", "x", TargetPolicy::WriteOthersInPlace),
+                  WriteStatus::WriteFailed);
         EXPECT_TRUE(S_ISCHR(ModeOf("/dev/full")));
     }
+}
+
+// Opening a FIFO waits for its other end: a regression would hang, so each case runs in a child
+// that an alarm ends.
+int WithinSeconds(unsigned seconds, const std::function<int()>& step)
+{
+    return testing::RunInChild([seconds] { ::alarm(seconds); }, step);
+}
+
+TEST(AtomicFileWriter, AFifoNobodyReadsIsRefusedAtOnceWhereOnlyFilesAreWritten)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("fifo", dir.file("link").c_str()), 0);
+    for (const std::string& name : {fifo, dir.file("link")}) {
+        EXPECT_EQ(WithinSeconds(5,
+                                [&] {
+                                    return static_cast<int>(ReplaceFileContents(
+                                        name, "x", TargetPolicy::RegularFilesOnly));
+                                }),
+                  static_cast<int>(WriteStatus::CannotCreate))
+            << name;
+        std::string bytes;
+        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes) ? 1 : 0; }), 0) << name;
+    }
+    EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "link"}));
+}
+
+TEST(ReadWholeFile, ReadsNothingButRegularFiles)
+{
+    std::string bytes;
+    // /dev/zero never ends: reading it whole would exhaust the memory.
+    for (const char* name : {"/dev/zero", "/dev/null", "/dev/urandom"})
+        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes) ? 1 : 0; }), 0) << name;
+}
+
+TEST(AtomicFileWriter, NamesOfOpenDescriptorsAreWrittenThroughThemNeverReplaced)
+{
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    WriteBytes(log, "old\n");
+    const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(appending, 0);
+    const std::string fd = std::to_string(appending);
+    struct stat before;
+    ASSERT_EQ(::stat(log.c_str(), &before), 0);
+    const std::vector<std::string> names = {"/proc/self/fd/" + fd, "/dev/fd/" + fd,
+                                            "/proc/" + std::to_string(::getpid()) + "/fd/" + fd};
+    std::string expected = "old\n";
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReplaceFileContents(name, "x", TargetPolicy::RegularFilesOnly),
+                  WriteStatus::CannotCreate)
+            << name;
+        ASSERT_EQ(ReplaceFileContents(name, name + "\n", TargetPolicy::WriteOthersInPlace),
+                  WriteStatus::Ok)
+            << name;
+        expected += name + "\n";
+    }
+    ::close(appending);
+    EXPECT_EQ(ReadBytes(log), expected);
+    struct stat after;
+    ASSERT_EQ(::stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"log.txt"});
+
+    // A descriptor open for reading only is not a way to write.
+    const int reading = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    EXPECT_EQ(ReplaceFileContents("/dev/fd/" + std::to_string(reading), "x",
+                                  TargetPolicy::WriteOthersInPlace),
+              WriteStatus::CannotCreate);
+    ::close(reading);
+    EXPECT_EQ(ReadBytes(log), expected);
+}
+
+TEST(AtomicFileWriter, NamesOfTheLongestLengthAreWritten)
+{
+    TempDir dir;
+    for (const std::size_t length : {237, 250, 255}) {
+        const std::string path = dir.file(std::string(length - 4, 'n') + ".txt");
+        ASSERT_EQ(ReplaceFileContents(path, "first"), WriteStatus::Ok) << length;
+        ASSERT_EQ(ReplaceFileContents(path, "second"), WriteStatus::Ok) << length;
+        EXPECT_EQ(ReadBytes(path), "second");
+        ::unlink(path.c_str());
+    }
+    EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+bool HasUnnamedFiles(const std::string& folder)
+{
+#if defined(O_TMPFILE)
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return ::access("/proc/self/fd", X_OK) == 0;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+TEST(AtomicFileWriter, TheFileBeingWrittenHasNoNameUntilTheCommit)
+{
+    TempDir dir;
+    if (!HasUnnamedFiles(dir.path()))
+        GTEST_SKIP() << "no unnamed files on this system";
+    const std::string path = dir.file("file.txt");
+    WriteBytes(path, "old");
+    // Killed while writing, the process leaves only what the folder shows meanwhile.
+    const int status =
+        testing::RunInChild([] {},
+                            [&] {
+                                AtomicFileWriter writer(path);
+                                writer.write(std::string(100000, 'n'));
+                                if (Entries(dir.path()) != std::vector<std::string>{"file.txt"})
+                                    return 10;
+                                ::raise(SIGKILL);
+                                return 11;
+                            });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(ReadBytes(path), "old");
+}
+
+// Without /proc an unnamed file cannot be linked in, so the writer falls back on a named one:
+// staged by an empty file system mounted over /proc in a mount namespace of the child's own.
+void HideProc()
+{
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, "size=16k") != 0)
+        ::_exit(125);
+}
+
+TEST(AtomicFileWriter, ANamedTemporaryFileIsShortAndRemovedWhenInterrupted)
+{
+    TempDir dir;
+    const std::string path = dir.file(std::string(251, 'n') + ".txt");
+    WriteBytes(path, "old");
+    struct Case
+    {
+        int signal;
+        bool removeWhenInterrupted;
+    };
+    for (const Case c :
+         {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGTERM, false}}) {
+        const int status = testing::RunInChild(HideProc, [&] {
+            if (c.removeWhenInterrupted)
+                os::RemoveTemporaryFileWhenInterrupted();
+            AtomicFileWriter writer(path);
+            if (writer.openStatus() != WriteStatus::Ok)
+                return 10;
+            writer.write(std::string(100000, 'n'));
+            if (Entries(dir.path()).size() != 2)
+                return 11; // not the named file this case is about
+            ::raise(c.signal);
+            return 12;
+        });
+        if (status == 125)
+            GTEST_SKIP() << "cannot mount over /proc here";
+        EXPECT_EQ(status, 128 + c.signal) << c.signal;
+        EXPECT_EQ(Entries(dir.path()).size(), c.removeWhenInterrupted ? 1u : 2u) << c.signal;
+        EXPECT_EQ(ReadBytes(path), "old");
+    }
+    // Without the handlers the file stayed: the cases above did write a named file.
+    for (const std::string& name : Entries(dir.path()))
+        if (name.size() < 255)
+            ::unlink(dir.file(name).c_str());
+    // Written to the end, the named file takes the target's place as the unnamed one does.
+    EXPECT_EQ(testing::RunInChild(
+                  HideProc, [&] { return static_cast<int>(ReplaceFileContents(path, "new")); }),
+              static_cast<int>(WriteStatus::Ok));
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Entries(dir.path()).size(), 1u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "tests/core/FileTestSupport.h"
 #include "core/IniFile.h"
 #include "core/TextCodec.h"
 #include "core/UserError.h"
+#include "tests/core/FileTestSupport.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -112,14 +112,8 @@ TEST_F(IniFileTest, ReadIntegerFromTheFile)
         const char* line;
         std::int32_t value;
     } cases[] = {
-        {"Width=0x200", 512},
-        {"Width=-3", -3},
-        {"Width = 77", 77},
-        {"Width=77 ", 410},
-        {"Width=abc", 410},
-        {"Width=", 410},
-        {"Width", 410},
-        {"Height=77", 410},
+        {"Width=0x200", 512}, {"Width=-3", -3}, {"Width = 77", 77}, {"Width=77 ", 410},
+        {"Width=abc", 410},   {"Width=", 410},  {"Width", 410},     {"Height=77", 410},
     };
     for (const auto& c : cases) {
         WriteBytes(path, std::string("[Option]\r\n") + c.line + "\r\n");
@@ -343,6 +337,37 @@ TEST_F(IniFileTest, NamesAreTrimmedOrRefused)
     EXPECT_EQ(ReadBytes(path), "[Option]\r\nBefor=x\r\n");
 }
 
+// The bytes of utf8 in UTF-16 with its byte-order mark.
+std::string Utf16Bytes(const std::string& utf8, bool bigEndian)
+{
+    TextEncoding encoding = bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+    return EncodeText(utf8, encoding);
+}
+
+TEST_F(IniFileTest, AUtf16FileIsReadAndWrittenInUtf16)
+{
+    const std::string original = "; \xD0\x9C\xD0\xBE\xD0\xB9\r\n[Option]\r\nLeft=300\r\n"
+                                 "Befor=\xD0\x9F\xF0\x9F\x98\x80\r\n[Other]\r\nk=v\r\n";
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        WriteBytes(path, Utf16Bytes(original, bigEndian));
+        EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), 300);
+        EXPECT_EQ(ini.ReadString("Option", "Befor", ""), "\xD0\x9F\xF0\x9F\x98\x80");
+        ini.WriteInteger("Option", "Left", -5);
+        ini.WriteString("Option", "After", "\xD1\x8F) ");
+        const std::string expected = "; \xD0\x9C\xD0\xBE\xD0\xB9\r\n[Option]\r\nLeft=-5\r\n"
+                                     "Befor=\xD0\x9F\xF0\x9F\x98\x80\r\nAfter=\xD1\x8F) \r\n"
+                                     "[Other]\r\nk=v\r\n";
+        EXPECT_EQ(ReadBytes(path), Utf16Bytes(expected, bigEndian)) << "one encoding throughout";
+        EXPECT_EQ(ini.ReadString("Option", "After", ""), "\xD1\x8F) ");
+    }
+    // Odd bytes after the mark do not come back from any text: read, but never rewritten.
+    const std::string odd = Utf16Bytes("[Option]\r\nLeft=7\r\n", false) + "x";
+    WriteBytes(path, odd);
+    EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), 7);
+    ExpectRefusedWrite(dir, path, [&] { ini.WriteInteger("Option", "Left", 8); });
+}
+
 TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
 {
     ASSERT_TRUE(std::filesystem::create_directory(testing::PathOf(dir.file("folder.ini"))));
@@ -387,6 +412,47 @@ TEST_F(IniFileTest, RefusesFilesTheUserMayNotWriteOrRead)
         EXPECT_EQ(ReadBytes(path), original) << std::oct << mode;
         EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Torvane.ini"});
     }
+}
+
+// A FIFO or a device where the settings file should be: every read gives the default at once
+// (a FIFO nobody writes must not hang the start, /dev/zero must not exhaust the memory), and a
+// write is refused without touching it. Each case runs in a child that an alarm ends.
+TEST_F(IniFileTest, WhatIsNotARegularFileReadsAsMissingAndRefusesWrites)
+{
+    ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0666), 0);
+    const struct
+    {
+        const char* name;
+        std::string target; // the settings file is a symbolic link to it
+    } cases[] = {
+        {"a FIFO", dir.file("fifo.ini")},
+        {"/dev/zero", "/dev/zero"},
+        {"/dev/null", "/dev/null"},
+        {"/dev/urandom", "/dev/urandom"},
+    };
+    for (const auto& c : cases) {
+        ::unlink(path.c_str());
+        ASSERT_EQ(::symlink(c.target.c_str(), path.c_str()), 0) << c.name;
+        const int status = testing::RunInChild(
+            [] { ::alarm(5); },
+            [&] {
+                if (ini.ReadInteger("Option", "Width", 410) != 410 ||
+                    ini.ReadString("Option", "After", ". ") != ". ")
+                    return 1;
+                try {
+                    ini.WriteInteger("Option", "Left", 1);
+                    return 2;
+                } catch (const UserError& e) {
+                    return std::string(e.what()) == "Unable to write to " + path ? 0 : 3;
+                }
+            });
+        EXPECT_EQ(status, 0) << c.name;
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": the link was replaced";
+    }
+    EXPECT_TRUE(S_ISFIFO(testing::ModeOf(dir.file("fifo.ini"))));
+    EXPECT_TRUE(S_ISCHR(testing::ModeOf("/dev/null")));
 }
 
 TEST_F(IniFileTest, AFullDiskLeavesTheFileAsItWas)

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -110,7 +115,7 @@ TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
     EXPECT_EQ(SaveTextFile(dir.path(), "a", TextEncoding::Utf8).status, FileStatus::CannotCreate);
 
 #ifndef _WIN32
-    // A write cut off midway: the file-size limit is a POSIX resource limit.
+    // A write that fails midway, staged with a limit on the size of files the child writes.
     const std::string path = dir.file("kept.txt");
     WriteBytes(path, "old\r\n");
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
@@ -122,6 +127,59 @@ TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"kept.txt"});
 #endif
 }
+
+#ifndef _WIN32
+// The window's open and save on what is not a regular file: refused with the usual messages at
+// once, never waiting for a FIFO's other end (a regression would hang, so each case runs in a
+// child that an alarm ends), and nothing is replaced.
+TEST(TextFile, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null.txt").c_str()), 0);
+    WriteBytes(dir.file("log.txt"), "old\r\n");
+    const int appending = ::open(dir.file("log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(appending, 0);
+    const struct
+    {
+        std::string name;
+        bool opens; // the name of a descriptor reads the regular file behind it
+    } cases[] = {
+        {dir.file("fifo"), false},
+        {dir.file("null.txt"), false},
+        {"/dev/zero", false},
+        {"/dev/fd/" + std::to_string(appending), true},
+    };
+    for (const auto& c : cases) {
+        const int status = testing::RunInChild(
+            [] { ::alarm(5); },
+            [&] {
+                const LoadedText loaded = LoadTextFile(c.name);
+                if (loaded.status != (c.opens ? FileStatus::Ok : FileStatus::CannotOpen))
+                    return 1;
+                return SaveTextFile(c.name, "new\n", TextEncoding::Utf8).status ==
+                               FileStatus::CannotCreate
+                           ? 0
+                           : 2;
+            });
+        EXPECT_EQ(status, 0) << c.name;
+    }
+    ::close(appending);
+    EXPECT_EQ(ReadBytes(dir.file("log.txt")), "old\r\n");
+    EXPECT_TRUE(S_ISFIFO(testing::ModeOf(dir.file("fifo"))));
+    EXPECT_TRUE(S_ISLNK(testing::ModeOf(dir.file("null.txt"))));
+}
+
+TEST(TextFile, ASaveUnderANameOfTheLongestLengthWorks)
+{
+    TempDir dir;
+    const std::string path = dir.file(std::string(251, 'n') + ".txt");
+    ASSERT_EQ(SaveTextFile(path, "a\n", TextEncoding::Utf8).status, FileStatus::Ok);
+    ASSERT_EQ(SaveTextFile(path, "b\n", TextEncoding::Utf8).status, FileStatus::Ok);
+    EXPECT_EQ(LoadTextFile(path).text, "b\n");
+    EXPECT_EQ(Entries(dir.path()).size(), 1u);
+}
+#endif
 
 TEST(TextFile, EachFailureHasItsMessage)
 {
