@@ -1,5 +1,6 @@
 #include "cli/InputBytes.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -62,7 +63,10 @@ InputBytes::Status InputBytes::load(const std::string& name)
         return Status::CannotOpen;
     struct stat st;
     Status status = Status::CannotOpen;
-    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    const bool described = ::fstat(fd, &st) == 0;
+    if (described && S_ISDIR(st.st_mode))
+        errno = EISDIR; // the reason the caller reports
+    if (described && !S_ISDIR(st.st_mode)) {
         // Standard input may have been read in part already; what is left starts at its offset.
         const off_t offset = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
         if (offset >= 0 && st.st_size > offset) {

@@ -2,12 +2,14 @@
 
 #include "cli/BackgroundSink.h"
 #include "cli/CommandLine.h"
+#include "cli/Console.h"
 #include "cli/InputBytes.h"
 #include "core/AtomicFile.h"
 #include "core/NumberFile.h"
 #include "core/TextFile.h"
 #include "core/UserError.h"
 #include "core/os/File.h"
+#include "core/os/SystemError.h"
 
 #include <functional>
 #include <optional>
@@ -27,27 +29,37 @@ bool CloseStandardOutput()
     return os::CloseFile(os::StandardOutput());
 }
 
-// Reports a failure on standard error and gives the exit status for it.
-int Fail(const std::string& message)
+// Reports a failure on standard error and gives the exit status for it: the program's sentence
+// first, then the system's reason for it when there is one (error: os::LastError() at the failure).
+int Fail(const std::string& message, int error = 0)
 {
-    os::WriteAll(os::StandardError(), std::string(kProgram) + WithFullStop(message) + "\n");
+    std::string text = std::string(kProgram) + WithFullStop(message);
+    if (const std::string reason = os::ErrorText(error); !reason.empty())
+        text += " " + reason;
+    WriteText(os::StandardError(), text + "\n");
     return 1;
 }
 
-int Fail(FileStatus status, const std::string& fileName)
+int Fail(FileStatus status, const std::string& fileName, int error = 0)
 {
-    return Fail(FileErrorMessage(status, fileName));
+    return Fail(FileErrorMessage(status, fileName), error);
 }
 
-int FailedToSave()
+// A reader that stopped reading early (| head) has all it wanted: the program ends quietly and
+// successfully, as it would had it been told to stop, and leaves the rest unwritten.
+int FailedToSave(int error)
 {
-    return Fail(FileStatus::WriteFailed, {});
+    if (os::IsBrokenPipe(error))
+        return 0;
+    return Fail(FileStatus::WriteFailed, {}, error);
 }
 
 int ShowText(const std::string& text)
 {
-    if (!os::WriteAll(os::StandardOutput(), text) || !CloseStandardOutput())
-        return FailedToSave();
+    if (!WriteText(os::StandardOutput(), text))
+        return FailedToSave(os::LastError());
+    if (!CloseStandardOutput())
+        return FailedToSave(os::LastError());
     return 0;
 }
 
@@ -58,42 +70,60 @@ int Run(const CommandLine& line)
     case InputBytes::Status::Ok:
         break;
     case InputBytes::Status::CannotOpen:
-        return Fail(FileStatus::CannotOpen, line.input);
+        return Fail(FileStatus::CannotOpen, line.input, os::LastError());
     case InputBytes::Status::CannotRead:
-        return Fail(FileStatus::CannotRead, line.input);
+        return Fail(FileStatus::CannotRead, line.input, os::LastError());
     }
 
     std::optional<AtomicFileWriter> file;
     if (line.output) {
         file.emplace(*line.output);
         if (file->openStatus() != WriteStatus::Ok)
-            return Fail(FileStatusOf(file->openStatus()), *line.output);
+            return Fail(FileStatusOf(file->openStatus()), *line.output, os::LastError());
     }
+    // The reason of the first failed write, taken on the thread that wrote; read only after the
+    // sink has finished.
+    int writeError = 0;
     std::function<bool(std::string_view)> writeAll;
-    if (file)
-        writeAll = [&file](std::string_view chunk) { return file->write(chunk); };
-    else
-        writeAll = [](std::string_view chunk) { return os::WriteAll(os::StandardOutput(), chunk); };
+    if (file) {
+        writeAll = [&file, &writeError](std::string_view chunk) {
+            if (file->write(chunk))
+                return true;
+            writeError = os::LastError();
+            return false;
+        };
+    } else {
+        writeAll = [&writeError](std::string_view chunk) {
+            if (os::WriteAll(os::StandardOutput(), chunk))
+                return true;
+            writeError = os::LastError();
+            return false;
+        };
+    }
+    // Without --eol the output keeps the input's own break; a text without one takes the
+    // system's.
+    std::string_view eol = line.eol ? std::string_view(*line.eol) : FirstLineBreak(input.bytes());
+    if (eol.empty())
+        eol = kSystemLineBreak;
     BackgroundSink sink(std::move(writeAll));
-    const StreamNumberingOutcome outcome =
-        NumberFileToSink(input.bytes(), line.options, line.eol, sink);
+    const StreamNumberingOutcome outcome = NumberFileToSink(input.bytes(), line.options, eol, sink);
 
     // A file cut short under the pass leaves output made partly of bytes it no longer has; an
     // existing output file is kept as it was (the writer discards its temporary file).
     if (InputBytes::truncatedWhileRead())
         return Fail(FileStatus::CannotRead, line.input);
     if (!outcome.written)
-        return FailedToSave();
+        return FailedToSave(writeError);
     if (file) {
         const FileStatus committed = FileStatusOf(file->commit());
         if (committed != FileStatus::Ok)
-            return Fail(committed, *line.output);
+            return Fail(committed, *line.output, os::LastError());
     } else if (!CloseStandardOutput()) {
-        return FailedToSave();
+        return FailedToSave(os::LastError());
     }
 
     if (line.stats)
-        os::WriteAll(os::StandardError(), NumberingResultText(outcome.result) + "\n");
+        WriteText(os::StandardError(), NumberingResultText(outcome.result) + "\n");
     return 0;
 }
 
@@ -103,15 +133,16 @@ int Run(const CommandLine& line)
 int main(int argc, char** argv)
 {
     using namespace torvane;
-    // A closed pipe shows as a failed write and is reported like any other.
+    // A closed pipe shows as a failed write, which ends the program quietly (FailedToSave) after
+    // its own clean-up, rather than as a signal that ends it at once.
     os::ReportBrokenPipesAsErrors();
+    UseBinaryStandardStreams();
 
     CommandLine line;
     try {
-        line = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        line = ParseCommandLine(ProgramArguments(argc, argv));
     } catch (const UsageError& error) {
-        os::WriteAll(os::StandardError(),
-                     std::string(kProgram) + error.what() + "\n" + UsageHint());
+        WriteText(os::StandardError(), std::string(kProgram) + error.what() + "\n" + UsageHint());
         return 2;
     }
     switch (line.request) {

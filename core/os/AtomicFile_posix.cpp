@@ -85,6 +85,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : state_(std::make_unique<S
         return;
     }
     if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR; // the reason the caller reports
         openStatus_ = WriteStatus::CannotCreate;
         return;
     }
