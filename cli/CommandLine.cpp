@@ -233,7 +233,7 @@ std::string HelpText()
            "Lines end at CR LF, LF or CR. The result keeps the input's encoding (UTF-8,\n"
            "UTF-8 or UTF-16 with a byte-order mark, or Windows-1251); TEXT is UTF-8. A\n"
            "Windows-1251 input whose TEXT that code page cannot hold is written as UTF-8.\n"
-           "A message about a file adds the system's reason after the file's name.\n"
+           "A message about a file ends with the system's reason for the failure.\n"
            "\n"
            "Exit status: 0 on success, and also when the reader of the output stops\n"
            "reading early (as head does; the rest is not written and nothing is said);\n"
