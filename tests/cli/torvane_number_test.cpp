@@ -18,6 +18,8 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include "cli/Console.h"
+
 #include <windows.h>
 #else
 #include <cerrno>
@@ -911,13 +913,39 @@ TEST_F(TorvaneNumber, CyrillicNamesAndTextsPassThroughTheCommandLine)
         const Result r = RunTool(Invocation(c.args));
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.name;
-        if (!c.file.empty())
+        if (!c.file.empty()) {
             EXPECT_EQ(ReadFile(output), c.file) << c.name;
+        }
     }
     const std::string missing = Utf8(dir / u8"Нет такого.txt");
     const Result r = RunTool(Invocation({missing}));
     EXPECT_EQ(r.status, 1);
     ExpectFileMessage(r.err, "Cannot open file " + missing + ".", "", "missing Cyrillic name");
+}
+
+TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
+{
+    // A console of this process's own (or the one it has), with a fresh screen to read back.
+    ::AllocConsole();
+    const HANDLE screen = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                      CONSOLE_TEXTMODE_BUFFER, nullptr);
+    DWORD mode = 0;
+    if (screen == INVALID_HANDLE_VALUE || !::GetConsoleMode(screen, &mode))
+        GTEST_SKIP() << "no console to read back here (error " << ::GetLastError()
+                     << "; wine without a terminal has none)";
+    // Whatever the console's code page, the characters arrive as themselves.
+    ::SetConsoleOutputCP(1252);
+    const std::string text = "Всего строк: 3, из них пронумеровано: 2";
+    EXPECT_TRUE(torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text));
+    const std::wstring expected = PathOf(text).wstring();
+    std::wstring shown(expected.size(), L'\0');
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadConsoleOutputCharacterW(
+        screen, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0}, &read));
+    shown.resize(read);
+    EXPECT_TRUE(shown == expected) << "the console shows something else";
+    ::CloseHandle(screen);
 }
 
 #endif

@@ -109,6 +109,8 @@ TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
               FileStatus::CannotCreate);
     EXPECT_EQ(SaveTextFile(dir.path(), "a", TextEncoding::Utf8).status, FileStatus::CannotCreate);
 
+#if !defined(_WIN32)
+    // A write that fails midway, as on a full disk (a file size limit is POSIX's).
     const std::string path = dir.file("kept.txt");
     WriteBytes(path, "old\r\n");
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
@@ -118,6 +120,7 @@ TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
     EXPECT_EQ(status, static_cast<int>(FileStatus::WriteFailed));
     EXPECT_EQ(ReadBytes(path), "old\r\n");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"kept.txt"});
+#endif
 }
 
 TEST(TextFile, EachFailureHasItsMessage)
