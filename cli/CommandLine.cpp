@@ -3,12 +3,14 @@
 #include "core/TextCodec.h"
 
 #include <array>
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace torvane {
 namespace {
 
-enum class Option { Before, After, Empty, Align, Eol, Output, Stats, Help, Version };
+enum class Option { Before, After, Empty, Align, Eol, Start, Output, Stats, Help, Version };
 
 struct OptionSpec
 {
@@ -17,12 +19,13 @@ struct OptionSpec
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionSpec, 10> kOptions = {{
     {"before", Option::Before, true},
     {"after", Option::After, true},
     {"empty", Option::Empty, true},
     {"align", Option::Align, true},
     {"eol", Option::Eol, true},
+    {"start", Option::Start, true},
     {"output", Option::Output, true},
     {"stats", Option::Stats, false},
     {"help", Option::Help, false},
@@ -75,6 +78,25 @@ std::string Text(const OptionSpec& spec, const std::string& value)
     return value;
 }
 
+// A decimal integer with an optional sign, within the signed 64-bit range.
+std::int64_t Integer(const OptionSpec& spec, const std::string& value)
+{
+    std::string_view digits = value;
+    // from_chars takes a minus sign but no plus sign.
+    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-')
+        digits.remove_prefix(1);
+    std::int64_t number = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, number);
+    if (digits.empty() || error != std::errc() || stop != end) {
+        using Limits = std::numeric_limits<std::int64_t>;
+        throw UsageError("invalid value '" + value + "' for --" + std::string(spec.name) +
+                         " (expected an integer from " + std::to_string(Limits::min()) + " to " +
+                         std::to_string(Limits::max()) + ")");
+    }
+    return number;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
@@ -95,8 +117,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             optionsEnded = true;
             continue;
         }
-        if (argument[1] != '-')
-            throw UsageError("invalid option -- '" + argument.substr(1, 1) + "'");
+        if (argument[1] != '-') {
+            // Short options, as getopt reads a group of them: the first of -h and -V wins.
+            for (const char letter : std::string_view(argument).substr(1)) {
+                if (letter == 'h' || letter == 'V') {
+                    line.request =
+                        letter == 'h' ? CommandLine::Request::Help : CommandLine::Request::Version;
+                    return line;
+                }
+                throw UsageError("invalid option -- '" + std::string(1, letter) + "'");
+            }
+        }
 
         const std::string_view body = std::string_view(argument).substr(2);
         const std::size_t equals = body.find('=');
@@ -134,7 +165,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             break;
         }
         case Option::Eol:
-            line.eol = Choose(spec, value, {"crlf", "lf"}) == 0 ? "\r\n" : "\n";
+            switch (Choose(spec, value, {"auto", "crlf", "lf"})) {
+            case 0:
+                line.eol.reset();
+                break;
+            case 1:
+                line.eol = "\r\n";
+                break;
+            default:
+                line.eol = "\n";
+                break;
+            }
+            break;
+        case Option::Start:
+            line.options.firstNumber = Integer(spec, value);
             break;
         case Option::Output:
             if (value.empty())
@@ -162,6 +206,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
 std::string HelpText()
 {
+    const std::string systemBreak = kSystemLineBreak == "\n" ? "LF" : "CR LF";
     return "Usage: torvane-number [OPTION]... [FILE]\n"
            "Number the lines of FILE, or of standard input when FILE is absent or -.\n"
            "Every line of the result ends with a line break.\n"
@@ -172,22 +217,32 @@ std::string HelpText()
            "  --empty MODE         what happens to empty lines: number (default), skip\n"
            "                         (kept, not numbered) or remove; a line of blanks and\n"
            "                         control characters only counts as empty\n"
-           "  --align SIDE         right (default): pad numbers with spaces to the digit\n"
-           "                         count of the number of lines; left: no padding\n"
-           "  --eol KIND           line break after every line: crlf (default) or lf\n"
+           "  --align SIDE         right (default): pad numbers with spaces on the left to\n"
+           "                         the width of the widest number the count of lines\n"
+           "                         allows, empty lines counted; left: no padding\n"
+           "  --start N            number from N (default: 1), any integer from\n"
+           "                         -9223372036854775808 to 9223372036854775807; a\n"
+           "                         minus sign counts in the width of right alignment\n"
+           "  --eol KIND           line break after every line: auto (default) keeps the\n"
+           "                         first break the input holds (CR LF, LF or CR), or\n"
+           "                         writes " +
+           systemBreak +
+           " when it holds none; crlf or lf force one\n"
            "  --output FILE        replace FILE with the result once all of it is written\n"
            "                         (FILE may be the input; a device, a pipe or - is\n"
            "                         written as it is); default: standard output\n"
            "  --stats              report the line counts on standard error\n"
-           "  --help               display this help and exit\n"
-           "  --version            output version information and exit\n"
+           "  -h, --help           display this help and exit\n"
+           "  -V, --version        output version information and exit\n"
            "\n"
            "Lines end at CR LF, LF or CR. The result keeps the input's encoding (UTF-8,\n"
            "UTF-8 or UTF-16 with a byte-order mark, or Windows-1251); TEXT is UTF-8. A\n"
            "Windows-1251 input whose TEXT that code page cannot hold is written as UTF-8.\n"
+           "A message about a file ends with the system's reason for the failure.\n"
            "\n"
-           "Exit status: 0 on success, 1 when a file cannot be read or written, 2 when\n"
-           "the command line is wrong.\n";
+           "Exit status: 0 on success, and also when the reader of the output stops\n"
+           "reading early (as head does; the rest is not written and nothing is said);\n"
+           "1 when a file cannot be read or written; 2 when the command line is wrong.\n";
 }
 
 std::string VersionText()

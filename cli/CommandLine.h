@@ -5,9 +5,17 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvane {
+
+// The line break of an output whose input holds none: the system's own.
+#if defined(_WIN32)
+inline constexpr std::string_view kSystemLineBreak = "\r\n";
+#else
+inline constexpr std::string_view kSystemLineBreak = "\n";
+#endif
 
 // What the command line asks for. The defaults are the program's first-run settings.
 struct CommandLine
@@ -16,7 +24,8 @@ struct CommandLine
 
     Request request = Request::Number;
     NumberingOptions options; // prefix and suffix as given: UTF-8
-    std::string eol = "\r\n";
+    // The line break written after every line; absent (--eol auto): the input's own.
+    std::optional<std::string> eol;
     std::string input = "-";           // "-" is standard input
     std::optional<std::string> output; // absent (or "-" given): standard output
     bool stats = false;
@@ -29,10 +38,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the arguments after the program's name. Long options take their value as the next
-// argument or after "="; a unique abbreviation of an option's name is accepted; "--" ends the
-// options. Throws UsageError for an unknown or ambiguous option, a missing or invalid value, a
-// TEXT that is not UTF-8, or more than one FILE.
+// Reads the arguments after the program's name (UTF-8). Long options take their value as the next
+// argument or after "="; a unique abbreviation of an option's name is accepted; "-h" and "-V" stand
+// for --help and --version, also grouped ("-hV"); "--" ends the options. Throws UsageError for an
+// unknown or ambiguous option, a missing or invalid value (a --start outside the signed 64-bit
+// range included), a TEXT that is not UTF-8, or more than one FILE.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.

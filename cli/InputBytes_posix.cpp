@@ -72,9 +72,12 @@ InputBytes::Status InputBytes::open(const std::string& name)
     if (fd < 0)
         return Status::CannotOpen;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool described = ::fstat(fd, &st) == 0;
+    if (!described || S_ISDIR(st.st_mode)) {
+        const int reason = described ? EISDIR : errno;
         if (!standardInput)
             ::close(fd);
+        errno = reason; // the reason the caller reports
         return Status::CannotOpen;
     }
     // Standard input may have been read in part already; what is left starts at its offset.

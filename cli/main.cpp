@@ -2,6 +2,7 @@
 
 #include "cli/BackgroundSink.h"
 #include "cli/CommandLine.h"
+#include "cli/Console.h"
 #include "cli/InputBytes.h"
 #include "cli/LineStream.h"
 #include "core/AtomicFile.h"
@@ -9,9 +10,9 @@
 #include "core/TextFile.h"
 #include "core/UserError.h"
 #include "core/os/File.h"
+#include "core/os/SystemError.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,27 +31,37 @@ bool CloseStandardOutput()
     return os::CloseFile(os::StandardOutput());
 }
 
-// Reports a failure on standard error and gives the exit status for it.
-int Fail(const std::string& message)
+// Reports a failure on standard error and gives the exit status for it: the program's sentence
+// first, then the system's reason for it when there is one (error: os::LastError() at the failure).
+int Fail(const std::string& message, int error = 0)
 {
-    os::WriteAll(os::StandardError(), std::string(kProgram) + WithFullStop(message) + "\n");
+    std::string text = std::string(kProgram) + WithFullStop(message);
+    if (const std::string reason = os::ErrorText(error); !reason.empty())
+        text += " " + reason;
+    WriteText(os::StandardError(), text + "\n");
     return 1;
 }
 
-int Fail(FileStatus status, const std::string& fileName)
+int Fail(FileStatus status, const std::string& fileName, int error = 0)
 {
-    return Fail(FileErrorMessage(status, fileName));
+    return Fail(FileErrorMessage(status, fileName), error);
 }
 
-int FailedToSave()
+// A reader that stopped reading early (| head) has all it wanted: the program ends quietly and
+// successfully, as it would had it been told to stop, and leaves the rest unwritten.
+int FailedToSave(int error)
 {
-    return Fail(FileStatus::WriteFailed, {});
+    if (os::IsBrokenPipe(error))
+        return 0;
+    return Fail(FileStatus::WriteFailed, {}, error);
 }
 
 int ShowText(const std::string& text)
 {
-    if (!os::WriteAll(os::StandardOutput(), text) || !CloseStandardOutput())
-        return FailedToSave();
+    if (!WriteText(os::StandardOutput(), text))
+        return FailedToSave(os::LastError());
+    if (!CloseStandardOutput())
+        return FailedToSave(os::LastError());
     return 0;
 }
 
@@ -60,14 +71,13 @@ int FailInput(InputBytes::Status status, const InputBytes& input, const std::str
     case InputBytes::Status::Ok:
         break;
     case InputBytes::Status::CannotOpen:
-        return Fail(FileStatus::CannotOpen, name);
+        return Fail(FileStatus::CannotOpen, name, os::LastError());
     case InputBytes::Status::CannotRead:
-        return Fail(FileStatus::CannotRead, name);
+        return Fail(FileStatus::CannotRead, name, os::LastError());
     case InputBytes::Status::OutOfMemory:
         return Fail("Out of memory");
     case InputBytes::Status::CannotKeep:
-        return Fail("Cannot keep a copy of the input in " + input.keptIn() + ": " +
-                    std::strerror(input.keepError()));
+        return Fail("Cannot keep a copy of the input in " + input.keptIn(), input.keepError());
     }
     return 0;
 }
@@ -84,6 +94,18 @@ bool MayNumberAsItArrives(const CommandLine& line)
 {
     return line.options.alignment == NumberAlignment::Left && IsAscii(line.options.prefix) &&
            IsAscii(line.options.suffix);
+}
+
+// The first line break of a stream whose first bytes are these, once they settle it: a CR as the
+// last byte read may yet be the start of a CR LF.
+std::optional<std::string_view> SettledFirstBreak(std::string_view bytes)
+{
+    const std::size_t at = bytes.find_first_of("\r\n");
+    if (at == std::string_view::npos || (bytes[at] == '\r' && at + 1 == bytes.size()))
+        return std::nullopt;
+    if (bytes[at] == '\n')
+        return std::string_view("\n");
+    return bytes[at + 1] == '\n' ? std::string_view("\r\n") : std::string_view("\r");
 }
 
 // The first bytes of a stream decide how it is numbered: one that may start a byte-order mark
@@ -110,7 +132,10 @@ int Run(const CommandLine& line)
             if (n < 0)
                 return Fail(FileStatus::CannotRead, line.input);
             firstBytes.resize(static_cast<std::size_t>(n));
-            asItArrives = !MayStartAMark(firstBytes);
+            // Without --eol the output keeps the stream's first break, which the bytes read so
+            // far must settle before the first line goes out.
+            asItArrives = !MayStartAMark(firstBytes) &&
+                          (line.eol || SettledFirstBreak(firstBytes).has_value());
         }
         if (!asItArrives) {
             const InputBytes::Status read = input.readAll(firstBytes);
@@ -123,13 +148,27 @@ int Run(const CommandLine& line)
     if (line.output) {
         file.emplace(*line.output, TargetPolicy::WriteOthersInPlace);
         if (file->openStatus() != WriteStatus::Ok)
-            return Fail(FileStatusOf(file->openStatus()), *line.output);
+            return Fail(FileStatusOf(file->openStatus()), *line.output, os::LastError());
     }
+    // The reason of the first failed write, taken on the thread that wrote; read only after the
+    // sink has finished.
+    int writeError = 0;
     std::function<bool(std::string_view)> writeAll;
-    if (file)
-        writeAll = [&file](std::string_view chunk) { return file->write(chunk); };
-    else
-        writeAll = [](std::string_view chunk) { return os::WriteAll(os::StandardOutput(), chunk); };
+    if (file) {
+        writeAll = [&file, &writeError](std::string_view chunk) {
+            if (file->write(chunk))
+                return true;
+            writeError = os::LastError();
+            return false;
+        };
+    } else {
+        writeAll = [&writeError](std::string_view chunk) {
+            if (os::WriteAll(os::StandardOutput(), chunk))
+                return true;
+            writeError = os::LastError();
+            return false;
+        };
+    }
     // A file cut short under the pass reads as NUL bytes past its new end. Each piece is made
     // before this check and written only after it, so a piece holding such bytes never goes out.
     BackgroundSink sink([&input, &writeAll](std::string_view chunk) {
@@ -137,30 +176,38 @@ int Run(const CommandLine& line)
     });
     StreamNumberingOutcome outcome;
     if (asItArrives) {
+        const std::string_view eol =
+            line.eol ? std::string_view(*line.eol) : *SettledFirstBreak(firstBytes);
         const LineStreamOutcome streamed =
-            NumberStreamToSink(input.stream(), firstBytes, line.options, line.eol, sink);
+            NumberStreamToSink(input.stream(), firstBytes, line.options, eol, sink);
         if (streamed.readFailed)
             return Fail(FileStatus::CannotRead, line.input);
         outcome = streamed.numbering;
     } else {
-        outcome = NumberFileToSink(input.bytes(), line.options, line.eol, sink);
+        // Without --eol the output keeps the input's own break; a text without one takes the
+        // system's.
+        std::string_view eol =
+            line.eol ? std::string_view(*line.eol) : FirstLineBreak(input.bytes());
+        if (eol.empty())
+            eol = kSystemLineBreak;
+        outcome = NumberFileToSink(input.bytes(), line.options, eol, sink);
     }
 
     // An existing output file is kept as it was (the writer discards its temporary file).
     if (input.cutShort())
         return Fail(FileStatus::CannotRead, line.input);
     if (!outcome.written)
-        return FailedToSave();
+        return FailedToSave(writeError);
     if (file) {
         const FileStatus committed = FileStatusOf(file->commit());
         if (committed != FileStatus::Ok)
-            return Fail(committed, *line.output);
+            return Fail(committed, *line.output, os::LastError());
     } else if (!CloseStandardOutput()) {
-        return FailedToSave();
+        return FailedToSave(os::LastError());
     }
 
     if (line.stats)
-        os::WriteAll(os::StandardError(), NumberingResultText(outcome.result) + "\n");
+        WriteText(os::StandardError(), NumberingResultText(outcome.result) + "\n");
     return 0;
 }
 
@@ -170,17 +217,18 @@ int Run(const CommandLine& line)
 int main(int argc, char** argv)
 {
     using namespace torvane;
-    // A closed pipe shows as a failed write and is reported like any other.
+    // A closed pipe shows as a failed write, which ends the program quietly (FailedToSave) after
+    // its own clean-up, rather than as a signal that ends it at once.
     os::ReportBrokenPipesAsErrors();
     // An interrupted --output leaves no temporary file behind where it has a name.
     os::RemoveTemporaryFileWhenInterrupted();
+    UseBinaryStandardStreams();
 
     CommandLine line;
     try {
-        line = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        line = ParseCommandLine(ProgramArguments(argc, argv));
     } catch (const UsageError& error) {
-        os::WriteAll(os::StandardError(),
-                     std::string(kProgram) + error.what() + "\n" + UsageHint());
+        WriteText(os::StandardError(), std::string(kProgram) + error.what() + "\n" + UsageHint());
         return 2;
     }
     switch (line.request) {

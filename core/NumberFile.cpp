@@ -3,6 +3,7 @@
 #include "core/TextCodec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace torvane {
@@ -29,7 +30,56 @@ bool IsAscii(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The break at the CR at bytes[at]: CR LF when an LF follows, a lone CR otherwise.
+std::string_view BreakAtCr(std::string_view bytes, std::size_t at)
+{
+    return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+std::string_view FirstUtf16LineBreak(std::string_view bytes, bool littleEndian)
+{
+    const auto unit = [bytes, littleEndian](std::size_t at) {
+        const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        return littleEndian ? byte(at) | byte(at + 1) << 8 : byte(at) << 8 | byte(at + 1);
+    };
+    // The mark takes the first unit; the count of bytes is even.
+    for (std::size_t at = 2; at < bytes.size(); at += 2) {
+        const unsigned u = unit(at);
+        if (u == '\n')
+            return "\n";
+        if (u == '\r')
+            return at + 2 < bytes.size() && unit(at + 2) == '\n' ? "\r\n" : "\r";
+    }
+    return {};
+}
+
 } // namespace
+
+std::string_view FirstLineBreak(std::string_view bytes)
+{
+    if (bytes.size() % 2 == 0 && bytes.size() >= 2) {
+        if (bytes.substr(0, 2) == "\xFF\xFE")
+            return FirstUtf16LineBreak(bytes, true);
+        if (bytes.substr(0, 2) == "\xFE\xFF")
+            return FirstUtf16LineBreak(bytes, false);
+    }
+    // In pieces: a search for LF alone would read a text of lone CRs to its end.
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::string_view piece = bytes.substr(at, kPiece);
+        const void* const lf = std::memchr(piece.data(), '\n', piece.size());
+        const std::size_t beforeLf =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data())
+                          : piece.size();
+        const void* const cr = std::memchr(piece.data(), '\r', beforeLf);
+        if (cr != nullptr)
+            return BreakAtCr(
+                bytes, at + static_cast<std::size_t>(static_cast<const char*>(cr) - piece.data()));
+        if (lf != nullptr)
+            return "\n";
+    }
+    return {};
+}
 
 StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,

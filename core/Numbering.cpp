@@ -1,5 +1,6 @@
 #include "core/Numbering.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace torvane {
@@ -9,6 +10,17 @@ std::string NumberLabel(std::uint64_t number)
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     return std::string(digits, end);
+}
+
+std::string NumberLabel(std::int64_t first, std::uint64_t offset)
+{
+    // Sign and magnitude: the magnitude of every number first + offset fits in 64 unsigned bits.
+    if (first >= 0)
+        return NumberLabel(static_cast<std::uint64_t>(first) + offset);
+    const std::uint64_t below = std::uint64_t{0} - static_cast<std::uint64_t>(first);
+    if (offset >= below)
+        return NumberLabel(offset - below);
+    return '-' + NumberLabel(below - offset);
 }
 
 int NumberWidth(std::uint64_t lineCount)
@@ -22,16 +34,23 @@ int NumberWidth(std::uint64_t lineCount)
 }
 
 LineNumberer::LineNumberer(const NumberingOptions& options, std::uint64_t lineCount)
-    : mode_(options.emptyLineMode),
-      width_(options.alignment == NumberAlignment::Right ? NumberWidth(lineCount) : 0),
-      prefix_(options.prefix), suffix_(options.suffix)
+    : mode_(options.emptyLineMode), width_(0), prefix_(options.prefix), suffix_(options.suffix),
+      first_(options.firstNumber)
 {
+    if (options.alignment == NumberAlignment::Right) {
+        // Labels grow in length away from zero on either side, so the widest is at an end.
+        const std::size_t firstWidth = NumberLabel(first_, 0).size();
+        const std::size_t lastWidth =
+            lineCount == 0 ? firstWidth : NumberLabel(first_, lineCount - 1).size();
+        width_ = static_cast<int>(std::max(firstWidth, lastWidth));
+    }
     rebuildHead();
 }
 
 void LineNumberer::rebuildHead()
 {
-    const std::string digits = NumberLabel(next_);
+    const std::string digits = NumberLabel(first_, numbered_);
+    negative_ = digits.front() == '-';
     const std::size_t pad =
         digits.size() < static_cast<std::size_t>(width_) ? width_ - digits.size() : 0;
     head_.clear();
@@ -43,8 +62,8 @@ void LineNumberer::rebuildHead()
 
 void LineNumberer::carry()
 {
-    // next_ has been counted up already; the digits still show the number before it. Only a
-    // carry into a new digit needs the head rebuilt.
+    // numbered_ has been counted up already; the digits still show the number before it, which is
+    // not negative. Only a carry into a new digit needs the head rebuilt.
     for (std::size_t i = digitsEnd_; i-- > fieldBegin_;) {
         char& d = head_[i];
         if (d == ' ')

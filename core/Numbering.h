@@ -11,16 +11,19 @@ namespace torvane {
 // What happens to empty lines: each is numbered like any other, kept in place unnumbered, or
 // deleted from the text.
 enum class EmptyLineMode { Number, Skip, Delete };
-// Numbers as they are, or padded on the left with spaces to the digit count of the line count.
+// Numbers as they are, or padded on the left with spaces to the width of the widest number the
+// line count allows (see LineNumberer).
 enum class NumberAlignment { Left, Right };
 
-// The four settings of a numbering pass; prefix and suffix are UTF-8 and may be empty.
+// The settings of a numbering pass; prefix and suffix are UTF-8 and may be empty. The window
+// always numbers from 1; torvane-number may start anywhere in the 64-bit range.
 struct NumberingOptions
 {
     std::string prefix;
     std::string suffix = ". ";
     EmptyLineMode emptyLineMode = EmptyLineMode::Number;
     NumberAlignment alignment = NumberAlignment::Right;
+    std::int64_t firstNumber = 1;
 };
 
 // total: lines the text has after the pass; numbered: lines that received a number. 64-bit so
@@ -45,6 +48,10 @@ inline bool IsEmptyLine(std::string_view line)
 // The decimal digits of number, no sign, no grouping.
 std::string NumberLabel(std::uint64_t number);
 
+// The text of the number first + offset: its decimal digits, behind a minus sign when it is
+// negative. Exact over the whole range, also past the 64-bit limits. REQUIRES: offset < 2^63.
+std::string NumberLabel(std::int64_t first, std::uint64_t offset);
+
 // The count of decimal digits of lineCount: the width right-aligned numbers are padded to.
 int NumberWidth(std::uint64_t lineCount);
 
@@ -52,6 +59,12 @@ int NumberWidth(std::uint64_t lineCount);
 // them. Construct it with the count of lines at the start of the pass (empty lines included);
 // then, for each line in order, ask what happens to it and, for a numbered line, take head()
 // (prefix + number text, padded when right-aligned, + suffix) and call advance().
+//
+// Numbers run from options.firstNumber up. Under right alignment they are padded to the width of
+// the widest number that the line count allows, the one of the first line or the one of the last
+// (firstNumber + lineCount - 1), a minus sign counting as one character: from 1 that is the digit
+// count of the line count; from 98 on three lines " 98", " 99", "100"; from -10 on three lines
+// "-10", " -9", " -8". Spaces go in front of the minus sign.
 class LineNumberer
 {
 public:
@@ -70,7 +83,12 @@ public:
     std::string_view head() const { return head_; }
     void advance()
     {
-        ++next_;
+        ++numbered_;
+        // A negative number shrinks in magnitude as it counts up; that rare case is rebuilt.
+        if (negative_) {
+            rebuildHead();
+            return;
+        }
         // Counts up in the text itself; only a carry needs more than the last digit.
         char& last = head_[digitsEnd_ - 1];
         if (last != '9')
@@ -79,7 +97,10 @@ public:
             carry();
     }
     // How many lines have been given a number so far.
-    std::uint64_t numbered() const { return next_ - 1; }
+    std::uint64_t numbered() const { return numbered_; }
+    // True while the number in head() is negative: advance() then rebuilds the head instead of
+    // counting its last digit up, so a copy of the head must not be counted up either.
+    bool negative() const { return negative_; }
 
 private:
     void rebuildHead();
@@ -89,9 +110,11 @@ private:
     int width_; // 0 under left alignment
     std::string prefix_;
     std::string suffix_;
-    std::uint64_t next_ = 1;
+    std::int64_t first_;
+    std::uint64_t numbered_ = 0;
+    bool negative_ = false;
     std::string head_;
-    std::size_t digitsEnd_ = 0; // one past the last digit within head_
+    std::size_t digitsEnd_ = 0;  // one past the last digit within head_
     std::size_t fieldBegin_ = 0; // where the padded number starts within head_
 };
 

@@ -33,7 +33,12 @@ NumberLinesTo(std::string_view text, LineNumberer& numberer, std::size_t prefixS
     char* to = out.cursor();
     char* limit = to + out.room();
     LineEnds<Scan> ends(p, end);
-    HeldHead head = HoldHead(numberer.head().data(), numberer.head().size(), suffixSize);
+    // A negative number is not counted up by its last digit: such a head is never held, and the
+    // numberer counts for the whole pass.
+    HeldHead head;
+    head.size = numberer.head().size();
+    if (!numberer.negative())
+        head = HoldHead(numberer.head().data(), numberer.head().size(), suffixSize);
     // Numbered lines the numberer has not been told of, while the head is held.
     std::uint64_t pending = 0;
     while (p != end) {

@@ -208,6 +208,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
         return;
     }
     if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR; // the reason the caller reports
         openStatus_ = WriteStatus::CannotCreate;
         return;
     }

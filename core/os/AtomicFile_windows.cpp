@@ -70,6 +70,8 @@ AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
     s.attributes = ::GetFileAttributesW(s.target.c_str());
     if (s.attributes != INVALID_FILE_ATTRIBUTES &&
         (s.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        // The reason the caller reports: what the system says when either is opened for writing.
+        ::SetLastError(ERROR_ACCESS_DENIED);
         openStatus_ = WriteStatus::CannotCreate;
         return;
     }

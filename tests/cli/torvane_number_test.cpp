@@ -1,33 +1,43 @@
 // Runs the built torvane-number as a user would: real files in a temporary folder, standard
-// streams through pipes, exit status and messages checked.
+// streams through pipes, exit status and messages checked. The same cases run against the Linux
+// program and, under wine, against torvane-number.exe; the few that need one system's features
+// are compiled for that system only.
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#if defined(_WIN32)
+#include "cli/Console.h"
+
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
-#include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
-#include <tuple>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
+#endif
 
 namespace {
 
@@ -46,14 +56,162 @@ struct Invocation
         : args(std::move(arguments)), input(std::move(bytes))
     {}
 
-    std::vector<std::string> args;
+    std::vector<std::string> args; // UTF-8
     std::string input;             // fed through a pipe unless inputFd or inputPath is set
-    int inputFd = -1;              // standard input taken over as it is (its offset included)
-    std::string inputPath;         // standard input opened from this file
-    std::string outputPath;        // standard output into this file instead of a pipe
+    int inputFd = -1;              // POSIX: standard input taken over as it is (offset included)
+    std::string inputPath;         // standard input opened from this file (UTF-8)
+    std::string outputPath;        // standard output into this file instead of a pipe (UTF-8)
     bool appendOutput = false;     // the file at outputPath opened for appending, as >> does
     bool closedOutputPipe = false; // standard output a pipe nobody reads
+    // When not 0: standard output is closed once this many bytes have been read, as head does.
+    std::size_t outputWanted = 0;
 };
+
+// A name as the program takes it: UTF-8.
+std::string Utf8(const fs::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+fs::path PathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+#if defined(_WIN32)
+
+std::wstring Wide(const std::string& utf8)
+{
+    return PathOf(utf8).wstring();
+}
+
+// One argument as CommandLineToArgvW and the C runtime read it back.
+std::wstring Quoted(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+// The program's name; under wine a Unix path stands on the drive that maps the root.
+std::wstring ProgramPath()
+{
+    std::string path = TORVANE_NUMBER;
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    return Wide(path);
+}
+
+// Reads to the end, or until wanted bytes (when not 0) have come.
+void ReadAll(HANDLE from, std::string& into, std::size_t wanted = 0)
+{
+    char chunk[65536];
+    DWORD n = 0;
+    while ((wanted == 0 || into.size() < wanted) &&
+           ::ReadFile(from, chunk, sizeof chunk, &n, nullptr) && n != 0)
+        into.append(chunk, n);
+}
+
+// Starts the tool with its standard streams redirected; feeds and drains them on threads of their
+// own so that no size of input or output can deadlock.
+Result RunTool(const Invocation& call)
+{
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    const auto pipe = [&inherited](HANDLE& read, HANDLE& write, HANDLE& parentEnd) {
+        EXPECT_TRUE(::CreatePipe(&read, &write, &inherited, 0));
+        ::SetHandleInformation(parentEnd, HANDLE_FLAG_INHERIT, 0);
+    };
+    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
+    HANDLE errRead = nullptr, errWrite = nullptr;
+    if (!call.inputPath.empty()) {
+        inRead = ::CreateFileW(Wide(call.inputPath).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                               nullptr);
+    } else {
+        EXPECT_TRUE(::CreatePipe(&inRead, &inWrite, &inherited, 0));
+        ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    }
+    if (!call.outputPath.empty()) {
+        outWrite = ::CreateFileW(Wide(call.outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                 &inherited, CREATE_ALWAYS, 0, nullptr);
+    } else {
+        pipe(outRead, outWrite, outRead);
+    }
+    pipe(errRead, errWrite, errRead);
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = Quoted(program);
+    for (const std::string& argument : call.args)
+        commandLine += L" " + Quoted(Wide(argument));
+    PROCESS_INFORMATION process = {};
+    const bool started =
+        ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    EXPECT_TRUE(started) << "cannot start " << TORVANE_NUMBER << ": " << ::GetLastError();
+    ::CloseHandle(inRead);
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    if (call.closedOutputPipe && outRead != nullptr) {
+        ::CloseHandle(outRead);
+        outRead = nullptr;
+    }
+
+    Result result;
+    std::thread feeder([inWrite, &call] {
+        if (inWrite == nullptr)
+            return;
+        std::string_view rest = call.input;
+        DWORD n = 0;
+        // A tool that stops reading early makes the write fail; the rest is dropped.
+        while (!rest.empty() &&
+               ::WriteFile(inWrite, rest.data(),
+                           static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 20)), &n,
+                           nullptr))
+            rest.remove_prefix(n);
+        ::CloseHandle(inWrite);
+    });
+    std::thread outReader([outRead, &call, &result] {
+        if (outRead != nullptr) {
+            ReadAll(outRead, result.out, call.outputWanted);
+            ::CloseHandle(outRead);
+        }
+    });
+    ReadAll(errRead, result.err);
+    ::CloseHandle(errRead);
+    outReader.join();
+    feeder.join();
+    if (started) {
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        result.status = static_cast<int>(code);
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(process.hThread);
+    }
+    return result;
+}
+
+#else
 
 void SetNonBlocking(int fd)
 {
@@ -156,6 +314,10 @@ Result RunTool(const Invocation& call, const std::function<void(int)>& onStarted
                 const ssize_t n = read(*fd, chunk, sizeof chunk);
                 if (n > 0) {
                     text->append(chunk, static_cast<std::size_t>(n));
+                    if (index == 1 && call.outputWanted != 0 && text->size() >= call.outputWanted) {
+                        close(*fd);
+                        *fd = -1;
+                    }
                 } else if (n == 0 || errno != EINTR) {
                     close(*fd);
                     *fd = -1;
@@ -168,6 +330,8 @@ Result RunTool(const Invocation& call, const std::function<void(int)>& onStarted
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
+
+#endif
 
 std::string ReadFile(const fs::path& path)
 {
@@ -193,14 +357,38 @@ std::string Lines(int n)
     return text;
 }
 
+// The break the tool writes after the lines of a text that holds none.
+#if defined(_WIN32)
+const std::string kSystemBreak = "\r\n";
+#else
+const std::string kSystemBreak = "\n";
+#endif
+
+// A message about a file: the designed sentence, then the system's reason. The reason's words are
+// checked where they are known (POSIX); elsewhere only that there is one.
+void ExpectFileMessage(const std::string& err, const std::string& sentence,
+                       const std::string& posixReason, const std::string& name)
+{
+    const std::string start = "torvane-number: " + sentence + " ";
+#if defined(_WIN32)
+    (void)posixReason;
+    EXPECT_EQ(err.rfind(start, 0), 0u) << name << ": " << err;
+    EXPECT_GT(err.size(), start.size() + 1) << name << ": no reason in " << err;
+    EXPECT_EQ(err.back(), '\n') << name;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << name << ": one line: " << err;
+#else
+    EXPECT_EQ(err, start + posixReason + "\n") << name;
+#endif
+}
+
 class TorvaneNumber : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/torvane-number-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("torvane-number-test-" + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(dir));
     }
     void TearDown() override
     {
@@ -213,7 +401,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
+            names.push_back(Utf8(entry.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -232,16 +420,16 @@ TEST_F(TorvaneNumber, OptionsShapeTheOutput)
     };
     const std::string mixed = "a\n\n  \nb";
     const std::vector<Case> cases = {
-        {"defaults: suffix '. ', right alignment, CR LF",
+        {"defaults: suffix '. ', right alignment, the input's break",
          {},
          mixed,
-         "1. a\r\n2. \r\n3.   \r\n4. b\r\n"},
+         "1. a\n2. \n3.   \n4. b\n"},
         {"width from the count of lines",
-         {"--eol", "lf"},
+         {},
          Lines(10),
          " 1. x1\n 2. x2\n 3. x3\n 4. x4\n 5. x5\n 6. x6\n 7. x7\n 8. x8\n 9. x9\n10. x10\n"},
         {"left alignment",
-         {"--align", "left", "--eol", "lf"},
+         {"--align", "left"},
          Lines(10),
          "1. x1\n2. x2\n3. x3\n4. x4\n5. x5\n6. x6\n7. x7\n8. x8\n9. x9\n10. x10\n"},
         {"prefix and suffix",
@@ -251,25 +439,53 @@ TEST_F(TorvaneNumber, OptionsShapeTheOutput)
         {"values after '='", {"--before=(", "--after=)", "--eol=lf"}, "a", "(1)a\n"},
         {"empty suffix", {"--after", "", "--eol", "lf"}, "a", "1a\n"},
         {"a value that starts with a dash", {"--before", "-", "--eol", "lf"}, "a", "-1. a\n"},
-        {"skip keeps empty lines unnumbered",
-         {"--empty", "skip", "--eol", "lf"},
-         mixed,
-         "1. a\n\n  \n2. b\n"},
+        {"skip keeps empty lines unnumbered", {"--empty", "skip"}, mixed, "1. a\n\n  \n2. b\n"},
         {"remove drops them, width from all lines",
-         {"--empty", "remove", "--eol", "lf"},
+         {"--empty", "remove"},
          "\n\n\n\n\n\n\n\n\na\n",
          " 1. a\n"},
         {"abbreviated option names",
          {"--emp", "remove", "--al", "left", "--eo", "lf"},
          mixed,
          "1. a\n2. b\n"},
-        {"every kind of break, none at the end",
-         {"--eol", "lf"},
+        {"every kind of break read, the first one written",
+         {},
          "a\r\nb\rc\nd",
-         "1. a\n2. b\n3. c\n4. d\n"},
-        {"a final break opens no line", {"--eol", "lf"}, "a\r\n\r\n", "1. a\n2. \n"},
+         "1. a\r\n2. b\r\n3. c\r\n4. d\r\n"},
+        {"a lone CR first: CR written", {}, "a\rb\nc", "1. a\r2. b\r3. c\r"},
+        {"forced LF", {"--eol", "lf"}, "a\r\nb\rc", "1. a\n2. b\n3. c\n"},
+        {"forced CR LF", {"--eol", "crlf"}, "a\nb", "1. a\r\n2. b\r\n"},
+        {"no break in the input: the system's", {}, "a", "1. a" + kSystemBreak},
+        {"--eol auto names the default", {"--eol", "lf", "--eol", "auto"}, "a\rb", "1. a\r2. b\r"},
+        {"a final break opens no line", {}, "a\r\n\r\n", "1. a\r\n2. \r\n"},
         {"empty input, empty output", {}, "", ""},
         {"the last option of a kind wins", {"--eol", "crlf", "--eol", "lf"}, "a", "1. a\n"},
+        {"--start: padded to the largest number",
+         {"--start", "98"},
+         "a\nb\nc\n",
+         " 98. a\n 99. b\n100. c\n"},
+        {"--start with left alignment",
+         {"--start=98", "--align=left"},
+         "a\nb\nc\n",
+         "98. a\n99. b\n100. c\n"},
+        {"--start 0", {"--start", "0"}, "a\nb\n", "0. a\n1. b\n"},
+        {"--start negative: the minus sign counts in the width",
+         {"--start", "-10"},
+         "a\nb\nc\n",
+         "-10. a\n -9. b\n -8. c\n"},
+        {"--start with a plus sign", {"--start", "+7"}, "a\n", "7. a\n"},
+        {"--start skips empty lines as numbers do",
+         {"--start", "9", "--empty", "skip"},
+         "a\n\nb\n",
+         " 9. a\n\n10. b\n"},
+        {"--start at the top of the 64-bit range",
+         {"--start", "9223372036854775807"},
+         "a\nb\n",
+         "9223372036854775807. a\n9223372036854775808. b\n"},
+        {"--start at the bottom of the 64-bit range",
+         {"--start", "-9223372036854775808", "--align", "left"},
+         "a\nb\n",
+         "-9223372036854775808. a\n-9223372036854775807. b\n"},
     };
     for (const Case& c : cases) {
         const Result r = RunTool(Invocation(c.args, c.input));
@@ -283,42 +499,25 @@ TEST_F(TorvaneNumber, ReadsAFileStandardInputOrDash)
 {
     const fs::path file = dir / "in.txt";
     WriteFile(file, "a\nb\n");
-    const std::string expected = "1. a\r\n2. b\r\n";
+    const std::string expected = "1. a\n2. b\n";
     Invocation fileAsInput({});
-    fileAsInput.inputPath = file.string();
+    fileAsInput.inputPath = Utf8(file);
     const struct
     {
         const char* name;
         Invocation call;
     } cases[] = {
-        {"file named on the command line", Invocation({file.string()})},
+        {"file named on the command line", Invocation({Utf8(file)})},
         {"standard input from a pipe", Invocation({}, "a\nb\n")},
         {"'-' for standard input", Invocation({"-"}, "a\nb\n")},
         {"standard input that is a file", fileAsInput},
-        {"'--' before a file name", Invocation({"--", file.string()})},
+        {"'--' before a file name", Invocation({"--", Utf8(file)})},
     };
     for (const auto& c : cases) {
         const Result r = RunTool(c.call);
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, expected) << c.name;
     }
-}
-
-TEST_F(TorvaneNumber, StandardInputIsReadFromWhereItStands)
-{
-    // A shell that has read part of a file leaves the rest to the next command.
-    const fs::path file = dir / "in.txt";
-    WriteFile(file, "skipped\nkept\nlast\n");
-    const int fd = open(file.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    lseek(fd, 8, SEEK_SET);
-    Invocation call({"--eol", "lf"});
-    call.inputFd = fd;
-    const Result r = RunTool(call);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "1. kept\n2. last\n");
-    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 18) << "the input is left at its end, as read() leaves it";
-    close(fd);
 }
 
 TEST_F(TorvaneNumber, LargeInputsGiveTheSameOutputFromAPipeAndFromAFile)
@@ -329,7 +528,7 @@ TEST_F(TorvaneNumber, LargeInputsGiveTheSameOutputFromAPipeAndFromAFile)
         text += i % 7 == 0 ? "\r\n" : i % 11 == 0 ? "  \r" : "line " + std::to_string(i) + "\n";
     const fs::path file = dir / "big.txt";
     WriteFile(file, text);
-    const Result fromFile = RunTool(Invocation({"--empty", "skip", file.string()}));
+    const Result fromFile = RunTool(Invocation({"--empty", "skip", Utf8(file)}));
     const Result fromPipe = RunTool(Invocation({"--empty", "skip"}, text));
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
@@ -344,6 +543,7 @@ TEST_F(TorvaneNumber, KeepsTheEncodingOfTheInput)
     const std::string privetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     const std::string bom = "\xEF\xBB\xBF";
     const std::string le = "\xFF\xFE";
+    const std::string be = "\xFE\xFF";
     const std::string u16a = std::string("a\0", 2);
     const std::string u16cr = std::string("\r\0", 2);
     const std::string u16lf = std::string("\n\0", 2);
@@ -355,10 +555,7 @@ TEST_F(TorvaneNumber, KeepsTheEncodingOfTheInput)
         std::string input;
         std::string expected;
     } cases[] = {
-        {"UTF-8 mark stays in front",
-         {"--eol", "lf"},
-         bom + privetUtf8 + "\n",
-         bom + "1. " + privetUtf8 + "\n"},
+        {"UTF-8 mark stays in front", {}, bom + privetUtf8 + "\n", bom + "1. " + privetUtf8 + "\n"},
         {"UTF-8 with a UTF-8 suffix",
          {"--after", "\xE2\x86\x92", "--eol", "lf"},
          privetUtf8,
@@ -375,17 +572,27 @@ TEST_F(TorvaneNumber, KeepsTheEncodingOfTheInput)
          "\xE2\x86\x92"
          "1. " +
              privetUtf8 + "\n"},
-        {"UTF-16 LE round trip",
+        {"UTF-16 LE round trip, its LF kept",
          {},
          le + u16a + u16lf + u16a,
+         le + std::string("1\0", 2) + u16dot + u16a + u16lf + std::string("2\0", 2) + u16dot +
+             u16a + u16lf},
+        {"UTF-16 LE, CR LF found in code units",
+         {},
+         le + u16a + u16cr + u16lf + u16a,
          le + std::string("1\0", 2) + u16dot + u16a + u16cr + u16lf + std::string("2\0", 2) +
              u16dot + u16a + u16cr + u16lf},
+        // U+0A0D holds the byte of an LF and of a CR, and is no break.
+        {"UTF-16 BE, a lone CR after a unit that holds break bytes",
+         {},
+         be + std::string("\x0A\x0D\0\r\0a", 6),
+         be + std::string("\0001\0.\0 \x0A\x0D\0\r\0002\0.\0 \0a\0\r", 20)},
     };
     for (const auto& c : cases) {
         const fs::path file = dir / "in.txt";
         WriteFile(file, c.input);
         std::vector<std::string> args = c.args;
-        args.push_back(file.string());
+        args.push_back(Utf8(file));
         const Result r = RunTool(Invocation(args));
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, c.expected) << c.name;
@@ -398,22 +605,23 @@ TEST_F(TorvaneNumber, OutputReplacesTheFileWhole)
     const fs::path output = dir / "out.txt";
     WriteFile(input, "a\nb\n");
     WriteFile(output, "old content that is longer than the new one\n");
+#if !defined(_WIN32)
     chmod(output.c_str(), 0640);
+#endif
 
-    const Result r =
-        RunTool(Invocation({"--output", output.string(), "--eol", "lf", input.string()}));
+    const Result r = RunTool(Invocation({"--output", Utf8(output), Utf8(input)}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "") << "nothing on standard output";
     EXPECT_EQ(ReadFile(output), "1. a\n2. b\n");
+#if !defined(_WIN32)
     struct stat st;
     ASSERT_EQ(stat(output.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its permissions";
+#endif
     EXPECT_EQ(Entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
 
     const fs::path fresh = dir / "new.txt";
-    EXPECT_EQ(
-        RunTool(Invocation({"--output=" + fresh.string(), "--eol", "lf", input.string()})).status,
-        0);
+    EXPECT_EQ(RunTool(Invocation({"--output=" + Utf8(fresh), Utf8(input)})).status, 0);
     EXPECT_EQ(ReadFile(fresh), "1. a\n2. b\n");
 }
 
@@ -424,8 +632,7 @@ TEST_F(TorvaneNumber, OutputMayBeTheInputItself)
     for (int i = 0; i < 50000; ++i)
         text += "line " + std::to_string(i) + "\n";
     WriteFile(file, text);
-    const Result r = RunTool(
-        Invocation({"--output", file.string(), "--eol", "lf", "--align", "left", file.string()}));
+    const Result r = RunTool(Invocation({"--output", Utf8(file), "--align", "left", Utf8(file)}));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string numbered = ReadFile(file);
     EXPECT_EQ(numbered.substr(0, 20), "1. line 0\n2. line 1\n");
@@ -434,67 +641,202 @@ TEST_F(TorvaneNumber, OutputMayBeTheInputItself)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"text.txt"}));
 }
 
-TEST_F(TorvaneNumber, FileErrorsNameTheFile)
+TEST_F(TorvaneNumber, FileErrorsNameTheFileAndTheReason)
 {
     const fs::path input = dir / "in.txt";
     WriteFile(input, "a\n");
     fs::create_directory(dir / "folder");
-    const std::string missingFolder = (dir / "missing" / "out.txt").string();
-    const std::string folder = (dir / "folder").string();
+    const std::string missing = Utf8(dir / "nope.txt");
+    const std::string missingFolder = Utf8(dir / "missing" / "out.txt");
+    const std::string folder = Utf8(dir / "folder");
     const struct
     {
         const char* name;
         std::vector<std::string> args;
-        std::string message;
+        std::string sentence;
+        std::string posixReason;
     } cases[] = {
         {"missing input",
-         {(dir / "nope.txt").string()},
-         "Cannot open file " + (dir / "nope.txt").string() + "."},
-        {"a folder as input", {folder}, "Cannot open file " + folder + "."},
+         {missing},
+         "Cannot open file " + missing + ".",
+         "No such file or directory"},
+        {"a folder as input", {folder}, "Cannot open file " + folder + ".", "Is a directory"},
         {"output into a missing folder",
-         {"--output", missingFolder, input.string()},
-         "Cannot create file " + missingFolder + "."},
+         {"--output", missingFolder, Utf8(input)},
+         "Cannot create file " + missingFolder + ".",
+         "No such file or directory"},
         {"output onto a folder",
-         {"--output", folder, input.string()},
-         "Cannot create file " + folder + "."},
+         {"--output", folder, Utf8(input)},
+         "Cannot create file " + folder + ".",
+         "Is a directory"},
+#if !defined(_WIN32)
         {"output onto a full device",
-         {"--output", "/dev/full", input.string()},
-         "Failed to Save Stream."},
+         {"--output", "/dev/full", Utf8(input)},
+         "Failed to Save Stream.",
+         "No space left on device"},
+#endif
         {"input is checked before output",
          {"--output", missingFolder, "nope.txt"},
-         "Cannot open file nope.txt."},
+         "Cannot open file nope.txt.",
+         "No such file or directory"},
     };
     for (const auto& c : cases) {
         const Result r = RunTool(Invocation(c.args));
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err, "torvane-number: " + c.message + "\n") << c.name;
+        ExpectFileMessage(r.err, c.sentence, c.posixReason, c.name);
         EXPECT_EQ(r.out, "") << c.name;
     }
     EXPECT_TRUE(fs::is_directory(folder)) << "a folder in the output's place is left alone";
     EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "in.txt"}));
 }
 
+TEST_F(TorvaneNumber, AReaderThatStopsEarlyEndsItQuietly)
+{
+    // As GNU tools end under a shell that ignores SIGPIPE, but with status 0: the reader has all
+    // it wanted. Nothing is said, and the counts of an unfinished pass are not reported.
+    const std::string text = Lines(200000);
+    const fs::path file = dir / "in.txt";
+    WriteFile(file, text);
+    const struct
+    {
+        const char* name;
+        Invocation call;
+        bool closedAtOnce; // otherwise after the first 100 KB, as head -c would
+    } cases[] = {
+        {"a file numbered into a closed pipe", Invocation({"--stats", Utf8(file)}), true},
+        {"standard input numbered into a closed pipe", Invocation({"--stats"}, text), true},
+        {"--help into a closed pipe", Invocation({"--help"}), true},
+        {"a reader that goes away midway", Invocation({"--stats", Utf8(file)}), false},
+        {"a reader of standard input's numbers that goes away midway",
+         Invocation({"--stats"}, text), false},
+    };
+    for (auto c : cases) {
+        c.call.closedOutputPipe = c.closedAtOnce;
+        c.call.outputWanted = c.closedAtOnce ? 0 : 100000;
+        const Result r = RunTool(c.call);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+    }
+}
+
+TEST_F(TorvaneNumber, StatsGoToStandardError)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {{"--stats", "--empty", "skip"}, "a\n\nb\n", "Всего строк: 3, из них пронумеровано: 2\n"},
+        {{"--stats", "--empty", "remove"}, "a\n\nb\n", "Всего строк: 2, из них пронумеровано: 2\n"},
+        {{"--stats", "--start", "-5"}, "a\n", "Всего строк: 1, из них пронумеровано: 1\n"},
+        {{"--stats"}, "", "Всего строк: 0, из них пронумеровано: 0\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(Invocation(c.args, c.input));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(TorvaneNumber, HelpAndVersion)
+{
+    for (const char* option : {"--help", "-h", "--he", "-hV"}) {
+        const Result help = RunTool(Invocation({option}));
+        EXPECT_EQ(help.status, 0) << option;
+        EXPECT_EQ(help.out.rfind("Usage: torvane-number [OPTION]... [FILE]\n", 0), 0u) << option;
+        EXPECT_EQ(help.err, "") << option;
+    }
+    const Result help = RunTool(Invocation({"--help"}));
+    for (const char* option :
+         {"--before", "--after", "--empty", "--align", "--start", "--eol", "--output", "--stats",
+          "-h, --help", "-V, --version", "auto", "CR LF, LF or CR", "minus sign", "Exit status"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version", "--no-such-option"}, {"-V"}, {"-Vh"}}) {
+        const Result version = RunTool(Invocation(args));
+        EXPECT_EQ(version.status, 0) << args[0];
+        EXPECT_EQ(version.out, "torvane-number (Torvane) 1.0\n") << args[0];
+    }
+}
+
+TEST_F(TorvaneNumber, UsageErrorsExitWithTwo)
+{
+    const std::string startRange = " (expected an integer from -9223372036854775808 to "
+                                   "9223372036854775807)";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
+        {{"-x"}, "invalid option -- 'x'"},
+        {{"-xh"}, "invalid option -- 'x'"},
+        {{"--e", "lf"}, "option '--e' is ambiguous"},
+        {{"--empty", "never"},
+         "invalid value 'never' for --empty (expected number, skip or "
+         "remove)"},
+        {{"--align", "center"}, "invalid value 'center' for --align (expected left or right)"},
+        {{"--eol", "cr"}, "invalid value 'cr' for --eol (expected auto, crlf or lf)"},
+        {{"--start", "ten"}, "invalid value 'ten' for --start" + startRange},
+        {{"--start", ""}, "invalid value '' for --start" + startRange},
+        {{"--start", "1.5"}, "invalid value '1.5' for --start" + startRange},
+        {{"--start", "+-1"}, "invalid value '+-1' for --start" + startRange},
+        {{"--start", "9223372036854775808"},
+         "invalid value '9223372036854775808' for --start" + startRange},
+        {{"--start", "-9223372036854775809"},
+         "invalid value '-9223372036854775809' for --start" + startRange},
+        {{"--before"}, "option '--before' requires an argument"},
+        {{"--stats=yes"}, "option '--stats' doesn't allow an argument"},
+        {{"a.txt", "b.txt"}, "extra operand 'b.txt'"},
+        {{"--output", ""}, "the value of --output is an empty file name"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(Invocation(c.args, "a\n"));
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, "torvane-number: " + c.message +
+                             "\nUsage: torvane-number [OPTION]... [FILE]\n"
+                             "Try 'torvane-number --help' for more information.\n");
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
+#if !defined(_WIN32)
+
+// What only a POSIX system has: an inherited offset, /dev/full, a small file system to fill, a
+// mapped file cut short, bytes that are no UTF-8 in an argument.
+
+TEST_F(TorvaneNumber, StandardInputIsReadFromWhereItStands)
+{
+    // A shell that has read part of a file leaves the rest to the next command.
+    const fs::path file = dir / "in.txt";
+    WriteFile(file, "skipped\nkept\nlast\n");
+    const int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    lseek(fd, 8, SEEK_SET);
+    Invocation call({});
+    call.inputFd = fd;
+    const Result r = RunTool(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1. kept\n2. last\n");
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 18) << "the input is left at its end, as read() leaves it";
+    close(fd);
+}
+
 TEST_F(TorvaneNumber, AFailedWriteOfStandardOutputIsAnError)
 {
-    const std::string text = Lines(100000);
-    Invocation full({}, text);
+    Invocation full({}, Lines(100000));
     full.outputPath = "/dev/full";
     const Result onFull = RunTool(full);
     EXPECT_EQ(onFull.status, 1);
-    EXPECT_EQ(onFull.err, "torvane-number: Failed to Save Stream.\n");
-
-    // A reader that went away: EPIPE, not a silent death by SIGPIPE.
-    const fs::path file = dir / "in.txt";
-    WriteFile(file, text);
-    Invocation closed({file.string()});
-    closed.closedOutputPipe = true;
-    const Result onClosedPipe = RunTool(closed);
-    EXPECT_EQ(onClosedPipe.status, 1);
-    EXPECT_EQ(onClosedPipe.err, "torvane-number: Failed to Save Stream.\n");
+    EXPECT_EQ(onFull.err, "torvane-number: Failed to Save Stream. No space left on device\n");
 
     Invocation help({"--help"});
     help.outputPath = "/dev/full";
-    EXPECT_EQ(RunTool(help).status, 1);
+    const Result helpOnFull = RunTool(help);
+    EXPECT_EQ(helpOnFull.status, 1);
+    EXPECT_EQ(helpOnFull.err, "torvane-number: Failed to Save Stream. No space left on device\n");
 }
 
 TEST_F(TorvaneNumber, AFullDiskLeavesTheOldOutputFile)
@@ -515,7 +857,7 @@ TEST_F(TorvaneNumber, AFullDiskLeavesTheOldOutputFile)
 
     const Result r = RunTool(Invocation({"--output", output.string(), input.string()}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "torvane-number: Failed to Save Stream.\n");
+    EXPECT_EQ(r.err, "torvane-number: Failed to Save Stream. No space left on device\n");
     EXPECT_EQ(ReadFile(output), "the previous result\n");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(disk))
@@ -547,70 +889,81 @@ TEST_F(TorvaneNumber, AnInputCutShortWhileReadIsAnError)
     EXPECT_EQ(whole.out.compare(0, out.size(), out), 0);
 }
 
-TEST_F(TorvaneNumber, StatsGoToStandardError)
+TEST_F(TorvaneNumber, TextThatIsNotUtf8IsAUsageError)
 {
+    // Windows hands arguments over as UTF-16, which always converts.
+    const Result r = RunTool(Invocation({"--before", "\xFF"}, "a\n"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("torvane-number: the value of --before is not UTF-8 text\n", 0), 0u);
+}
+
+#else
+
+// What only Windows has: names outside the ANSI code page, reached through UTF-16 arguments.
+
+TEST_F(TorvaneNumber, CyrillicNamesAndTextsPassThroughTheCommandLine)
+{
+    const fs::path input = dir / u8"Текст.txt";
+    const fs::path output = dir / u8"Пронумерованный.txt";
+    WriteFile(input, "a\r\nb\r\n");
+    const std::string numero = "\xE2\x84\x96"; // №, also outside most ANSI code pages
     const struct
     {
+        const char* name;
         std::vector<std::string> args;
-        std::string input;
-        std::string err;
+        std::string out;
+        std::string file;
     } cases[] = {
-        {{"--stats", "--empty", "skip"}, "a\n\nb\n", "Всего строк: 3, из них пронумеровано: 2\n"},
-        {{"--stats", "--empty", "remove"}, "a\n\nb\n", "Всего строк: 2, из них пронумеровано: 2\n"},
-        {{"--stats"}, "", "Всего строк: 0, из них пронумеровано: 0\n"},
+        {"input named in Cyrillic", {Utf8(input)}, "1. a\r\n2. b\r\n", ""},
+        {"prefix in Cyrillic",
+         {"--before", "Стр. " + numero, Utf8(input)},
+         "Стр. " + numero + "1. a\r\nСтр. " + numero + "2. b\r\n",
+         ""},
+        {"output named in Cyrillic",
+         {"--output", Utf8(output), Utf8(input)},
+         "",
+         "1. a\r\n2. b\r\n"},
     };
     for (const auto& c : cases) {
-        const Result r = RunTool(Invocation(c.args, c.input));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, c.err);
+        const Result r = RunTool(Invocation(c.args));
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        if (!c.file.empty()) {
+            EXPECT_EQ(ReadFile(output), c.file) << c.name;
+        }
     }
+    const std::string missing = Utf8(dir / u8"Нет такого.txt");
+    const Result r = RunTool(Invocation({missing}));
+    EXPECT_EQ(r.status, 1);
+    ExpectFileMessage(r.err, "Cannot open file " + missing + ".", "", "missing Cyrillic name");
 }
 
-TEST_F(TorvaneNumber, HelpAndVersion)
+TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
 {
-    const Result help = RunTool(Invocation({"--help"}));
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: torvane-number [OPTION]... [FILE]\n", 0), 0u);
-    for (const char* option : {"--before", "--after", "--empty", "--align", "--eol", "--output",
-                               "--stats", "--help", "--version"})
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(help.err, "");
-
-    const Result version = RunTool(Invocation({"--version", "--no-such-option"}));
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "torvane-number (Torvane) 1.0\n");
+    // A console of this process's own (or the one it has), with a fresh screen to read back.
+    ::AllocConsole();
+    const HANDLE screen = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                      CONSOLE_TEXTMODE_BUFFER, nullptr);
+    DWORD mode = 0;
+    if (screen == INVALID_HANDLE_VALUE || !::GetConsoleMode(screen, &mode))
+        GTEST_SKIP() << "no console to read back here (error " << ::GetLastError()
+                     << "; wine without a terminal has none)";
+    // Whatever the console's code page, the characters arrive as themselves.
+    ::SetConsoleOutputCP(1252);
+    const std::string text = "Всего строк: 3, из них пронумеровано: 2";
+    EXPECT_TRUE(torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text));
+    const std::wstring expected = PathOf(text).wstring();
+    std::wstring shown(expected.size(), L'\0');
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadConsoleOutputCharacterW(
+        screen, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0}, &read));
+    shown.resize(read);
+    EXPECT_TRUE(shown == expected) << "the console shows something else";
+    ::CloseHandle(screen);
 }
 
-TEST_F(TorvaneNumber, UsageErrorsExitWithTwo)
-{
-    const struct
-    {
-        std::vector<std::string> args;
-        std::string message;
-    } cases[] = {
-        {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
-        {{"-x"}, "invalid option -- 'x'"},
-        {{"--e", "lf"}, "option '--e' is ambiguous"},
-        {{"--empty", "never"},
-         "invalid value 'never' for --empty (expected number, skip or "
-         "remove)"},
-        {{"--align", "center"}, "invalid value 'center' for --align (expected left or right)"},
-        {{"--eol", "cr"}, "invalid value 'cr' for --eol (expected crlf or lf)"},
-        {{"--before"}, "option '--before' requires an argument"},
-        {{"--stats=yes"}, "option '--stats' doesn't allow an argument"},
-        {{"a.txt", "b.txt"}, "extra operand 'b.txt'"},
-        {{"--before", "\xFF"}, "the value of --before is not UTF-8 text"},
-        {{"--output", ""}, "the value of --output is an empty file name"},
-    };
-    for (const auto& c : cases) {
-        const Result r = RunTool(Invocation(c.args, "a\n"));
-        EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_EQ(r.err, "torvane-number: " + c.message +
-                             "\nUsage: torvane-number [OPTION]... [FILE]\n"
-                             "Try 'torvane-number --help' for more information.\n");
-        EXPECT_EQ(r.out, "") << c.message;
-    }
-}
+#endif
 
 // Hostile outputs, inputs and interruptions.
 
@@ -636,7 +989,7 @@ TEST_F(TorvaneNumber, OutputsThatAreNoRegularFileAreWrittenInPlace)
         call.appendOutput = true;
         const Result r = RunTool(call);
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-        EXPECT_EQ(ReadFile(log), "old\n1. new\r\n") << name;
+        EXPECT_EQ(ReadFile(log), "old\n1. new\n") << name;
     }
     EXPECT_EQ(Entries(), std::vector<std::string>{"log.txt"});
 
@@ -644,7 +997,7 @@ TEST_F(TorvaneNumber, OutputsThatAreNoRegularFileAreWrittenInPlace)
     for (const std::string name : {"-", "/dev/stdout", "/proc/self/fd/1"}) {
         const Result r = RunTool(Invocation({"--output", name}, "a\n"));
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-        EXPECT_EQ(r.out, "1. a\r\n") << name;
+        EXPECT_EQ(r.out, "1. a\n") << name;
     }
 
     // A FIFO is opened and written like a pipe, and stays a FIFO.
@@ -655,7 +1008,7 @@ TEST_F(TorvaneNumber, OutputsThatAreNoRegularFileAreWrittenInPlace)
     const Result r = RunTool(Invocation({"--output", fifo.string()}, "a\nb\n"));
     reader.join();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(received, "1. a\r\n2. b\r\n");
+    EXPECT_EQ(received, "1. a\n2. b\n");
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -666,7 +1019,7 @@ TEST_F(TorvaneNumber, OutputNamesOfTheLongestLengthWork)
         WriteFile(output, "old\n");
         const Result r = RunTool(Invocation({"--output", output.string()}, "a\n"));
         EXPECT_EQ(r.status, 0) << length << ": " << r.err;
-        EXPECT_EQ(ReadFile(output), "1. a\r\n") << length;
+        EXPECT_EQ(ReadFile(output), "1. a\n") << length;
         EXPECT_EQ(Entries(), std::vector<std::string>{output.filename().string()});
         fs::remove(output);
     }
@@ -829,7 +1182,10 @@ TEST_F(TorvaneNumber, AnEndlessInputIsNumberedAsItArrivesUnderLeftAlignment)
     });
     close(in[0]);
     EXPECT_EQ(firstLines.substr(0, 15), "1. y\n2. y\n3. y\n");
-    EXPECT_NE(r.status, 0) << "stopped by the reader going away";
+    // It stops once the reader has gone, quietly and with success, as a reader that stops early
+    // has all it wanted.
+    EXPECT_EQ(r.status, 0) << "stopped by the reader going away: " << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(TorvaneNumber, AHugeStandardInputIsNeverHeldWholeInMemory)
@@ -888,7 +1244,7 @@ TEST_F(TorvaneNumber, RunningOutOfSpaceForTheInputIsSaidAsSuch)
         unsetenv("TMPDIR");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "torvane-number: Cannot keep a copy of the input in " + small.string() +
-                         ": No space left on device.\n");
+                         ". No space left on device\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -911,7 +1267,7 @@ TEST_F(TorvaneNumber, ANonBlockingStandardInputIsWaitedFor)
         late.join();
         close(in[0]);
         EXPECT_EQ(r.status, 0) << align << ": " << r.err;
-        EXPECT_EQ(r.out, "1. a\r\n2. b\r\n") << align;
+        EXPECT_EQ(r.out, "1. a\n2. b\n") << align;
     }
 }
 
@@ -932,9 +1288,11 @@ TEST_F(TorvaneNumber, AStreamInPiecesGivesWhatTheSameFileGives)
         for (const std::string& piece : pieces)
             whole += piece;
         for (const char* empty : {"number", "skip", "remove"}) {
-            for (const char* eol : {"crlf", "lf"}) {
+            // "auto" takes the stream's first break, which a read ending in a CR leaves open.
+            for (const char* eol : {"crlf", "lf", "auto"}) {
                 const std::vector<std::string> args = {"--align", "left", "--empty", empty,
-                                                       "--eol",   eol,    "--stats"};
+                                                       "--eol",   eol,    "--start", "-3",
+                                                       "--stats"};
                 int in[2];
                 ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
                 std::thread feeder([fd = in[1], &pieces] {

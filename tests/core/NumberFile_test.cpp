@@ -53,7 +53,10 @@ TEST(NumberFileToSink, KeepsTheEncodingOfTheFile)
          {"", ". ", Number, Left},
          "\xEF\xBB\xBF"
          "1. a\n2. b\n"},
-        {"a file of only a UTF-8 mark keeps it", "\xEF\xBB\xBF", {"", ". ", Number, Right}, "\xEF\xBB\xBF"},
+        {"a file of only a UTF-8 mark keeps it",
+         "\xEF\xBB\xBF",
+         {"", ". ", Number, Right},
+         "\xEF\xBB\xBF"},
         {"UTF-8 without mark takes a non-ASCII suffix as it is",
          privetUtf8 + "\n",
          {"", " \xE2\x86\x92 ", Number, Left},
@@ -116,6 +119,46 @@ TEST(NumberFileToSink, ReportsARefusedMark)
                      .written);
     EXPECT_EQ(sink.offered, 1);
     EXPECT_EQ(sink.finished, 1);
+}
+
+} // namespace
+} // namespace torvane
+
+namespace torvane {
+namespace {
+
+TEST(FirstLineBreak, IsTheFirstBreakInTheFilesOwnUnits)
+{
+    const std::string far(10000, 'x'); // the first break beyond the first pieces searched
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string_view expected;
+    } cases[] = {
+        {"LF", "a\nb\r\n", "\n"},
+        {"CR LF", "a\r\nb\n", "\r\n"},
+        {"lone CR", "a\rb\r\n", "\r"},
+        {"CR at the very end", "a\r", "\r"},
+        {"no break", "abc", ""},
+        {"empty", "", ""},
+        {"CR far from any LF", far + "\r" + far, "\r"},
+        {"LF far away", far + "\n", "\n"},
+        {"CR LF across the pieces searched", std::string(4095, 'x') + "\r\n", "\r\n"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF\xD0\x90\r\n", "\r\n"},
+        {"Windows-1251", "\xC0\xE1\r", "\r"},
+        {"UTF-16 LE", Utf16Le(u"a\r\nb", true), "\r\n"},
+        {"UTF-16 LE, lone CR", Utf16Le(u"a\rb\n", true), "\r"},
+        {"UTF-16 LE, CR as the last unit", Utf16Le(u"ab\r", true), "\r"},
+        {"UTF-16 BE", Utf16Be(u"a\nb\r\n"), "\n"},
+        // The bytes 0A and 0D inside other code units are no breaks: U+0A0D, U+0D0A.
+        {"UTF-16 LE, break bytes in other units", Utf16Le(u"\u0A0D\u0D0A\r", true), "\r"},
+        {"UTF-16 BE without any break", Utf16Be(u"\u0D0A\u0A0D"), ""},
+        // An odd count of bytes after FF FE is no UTF-16 (as DetectEncoding decides): bytes.
+        {"odd UTF-16 mark", "\xFF\xFE\n", "\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstLineBreak(c.bytes), c.expected) << c.name;
 }
 
 } // namespace

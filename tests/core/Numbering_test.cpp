@@ -1,7 +1,9 @@
 #include "core/Numbering.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
-
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,7 @@ TEST(NumberLines, Cases)
         {"right alignment pads to the width of the count",
          Ten(),
          {"", ". ", Number, Right},
-         {" 1. a", " 2. b", " 3. c", " 4. d", " 5. e", " 6. f", " 7. g", " 8. h", " 9. i",
-          "10. j"},
+         {" 1. a", " 2. b", " 3. c", " 4. d", " 5. e", " 6. f", " 7. g", " 8. h", " 9. i", "10. j"},
          {10, 10}},
         {"left alignment writes numbers as they are",
          Ten(),
@@ -109,6 +110,76 @@ TEST(NumberLines, Cases)
     }
 }
 
+NumberingOptions From(std::int64_t first, EmptyLineMode mode, NumberAlignment alignment)
+{
+    NumberingOptions options{"", ". ", mode, alignment};
+    options.firstNumber = first;
+    return options;
+}
+
+TEST(NumberLines, FirstNumberCases)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const std::vector<std::string> abc = {"a", "b", "c"};
+    const std::vector<PassCase> cases = {
+        {"the width is that of the last number",
+         abc,
+         From(98, Number, Right),
+         {" 98. a", " 99. b", "100. c"},
+         {3, 3}},
+        {"left alignment", abc, From(98, Number, Left), {"98. a", "99. b", "100. c"}, {3, 3}},
+        {"from zero", abc, From(0, Number, Right), {"0. a", "1. b", "2. c"}, {3, 3}},
+        {"the minus sign counts in the width",
+         abc,
+         From(-10, Number, Right),
+         {"-10. a", " -9. b", " -8. c"},
+         {3, 3}},
+        {"through zero, widest at the start",
+         {"a", "b", "c", "d"},
+         From(-2, Number, Right),
+         {"-2. a", "-1. b", " 0. c", " 1. d"},
+         {4, 4}},
+        {"through zero, left",
+         {"a", "b", "c", "d"},
+         From(-2, Number, Left),
+         {"-2. a", "-1. b", "0. c", "1. d"},
+         {4, 4}},
+        {"through zero, as wide at both ends",
+         std::vector<std::string>(12, "x"),
+         From(-1, Number, Right),
+         {"-1. x", " 0. x", " 1. x", " 2. x", " 3. x", " 4. x", " 5. x", " 6. x", " 7. x", " 8. x",
+          " 9. x", "10. x"},
+         {12, 12}},
+        {"skipped lines count for the width, not for the numbers",
+         {"", "", "", "x", "", "", "", "", "", ""},
+         From(5, Skip, Right),
+         {"", "", "", " 5. x", "", "", "", "", "", ""},
+         {10, 1}},
+        {"removed lines count for the width, negative numbers rebuilt",
+         {"a", "", "b", "", "c"},
+         From(-3, Delete, Right),
+         {"-3. a", "-2. b", "-1. c"},
+         {3, 3}},
+        {"past the largest 64-bit number",
+         {"a", "b"},
+         From(kMax, Number, Right),
+         {"9223372036854775807. a", "9223372036854775808. b"},
+         {2, 2}},
+        {"from the smallest 64-bit number",
+         {"a", "b"},
+         From(kMin, Number, Right),
+         {"-9223372036854775808. a", "-9223372036854775807. b"},
+         {2, 2}},
+    };
+    for (const PassCase& c : cases) {
+        TextLines lines = Lines(c.input);
+        const NumberingResult result = NumberLines(lines, c.options);
+        EXPECT_EQ(lines, Lines(c.expected)) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+}
+
 TEST(NumberLines, EmptyListInEveryModeAndAlignment)
 {
     for (const EmptyLineMode mode : {Number, Skip, Delete}) {
@@ -125,19 +196,28 @@ TEST(NumberLines, EmptyListInEveryModeAndAlignment)
 
 TEST(NumberLines, CountsAcrossDigitCarries)
 {
-    // Numbers are counted up in place; every carry into a new digit must come out right.
+    // Numbers are counted up in place; every carry into a new digit, and every step towards and
+    // through zero, must come out right.
     std::vector<std::string> input(1234, "x");
     for (std::size_t i = 0; i < input.size(); i += 3)
         input[i].clear();
-    for (const NumberAlignment align : {Left, Right}) {
-        TextLines lines(input);
-        const NumberingResult result = NumberLines(lines, {"[", "]", Delete, align});
-        ASSERT_EQ(result.total, static_cast<std::int64_t>(lines.count()));
-        for (std::size_t i = 0; i < lines.count(); ++i) {
-            std::string label = std::to_string(i + 1);
-            if (align == Right)
-                label.insert(0, 4 - label.size(), ' ');
-            ASSERT_EQ(lines.line(i), "[" + label + "]x") << "line " << i;
+    for (const std::int64_t first : {1, 995, -5, -1234, -99999}) {
+        for (const NumberAlignment align : {Left, Right}) {
+            NumberingOptions options{"[", "]", Delete, align};
+            options.firstNumber = first;
+            // The widest label the count of lines allows, as written out by hand.
+            const std::size_t width = std::max(
+                std::to_string(first).size(),
+                std::to_string(first + static_cast<std::int64_t>(input.size()) - 1).size());
+            TextLines lines(input);
+            const NumberingResult result = NumberLines(lines, options);
+            ASSERT_EQ(result.total, static_cast<std::int64_t>(lines.count()));
+            for (std::size_t i = 0; i < lines.count(); ++i) {
+                std::string label = std::to_string(first + static_cast<std::int64_t>(i));
+                if (align == Right)
+                    label.insert(0, width - label.size(), ' ');
+                ASSERT_EQ(lines.line(i), "[" + label + "]x") << "first " << first << ", line " << i;
+            }
         }
     }
 }
@@ -151,6 +231,12 @@ TEST(NumberingTexts, StatusTexts)
     EXPECT_EQ(NumberWidth(9), 1);
     EXPECT_EQ(NumberWidth(10), 2);
     EXPECT_EQ(NumberWidth(120), 3);
+    EXPECT_EQ(NumberLabel(std::int64_t{-5}, 2), "-3");
+    EXPECT_EQ(NumberLabel(std::int64_t{-5}, 5), "0");
+    EXPECT_EQ(NumberLabel(std::int64_t{-5}, 7), "2");
+    EXPECT_EQ(NumberLabel(std::numeric_limits<std::int64_t>::min(), 0), "-9223372036854775808");
+    EXPECT_EQ(NumberLabel(std::numeric_limits<std::int64_t>::max(), std::uint64_t{1} << 62),
+              "13835058055282163711");
 }
 
 } // namespace

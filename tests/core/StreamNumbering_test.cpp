@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,25 @@ std::string RandomText(std::mt19937& random)
     return text;
 }
 
+// First numbers for the cross-checks: 1 most of the time, and the others where the count crosses
+// zero, gains a digit early, or leaves the 64-bit range.
+std::int64_t RandomFirstNumber(std::mt19937& random)
+{
+    static const std::vector<std::int64_t> firsts = {1,
+                                                     1,
+                                                     1,
+                                                     0,
+                                                     -1,
+                                                     -3,
+                                                     7,
+                                                     98,
+                                                     99999,
+                                                     -100000,
+                                                     std::numeric_limits<std::int64_t>::max() - 3,
+                                                     std::numeric_limits<std::int64_t>::min()};
+    return firsts[random() % firsts.size()];
+}
+
 TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
 {
     std::mt19937 random(20240521);
@@ -61,6 +81,7 @@ TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
         options.suffix = affixes[random() % affixes.size()];
         options.emptyLineMode = modes[random() % std::size(modes)];
         options.alignment = alignments[random() % std::size(alignments)];
+        options.firstNumber = RandomFirstNumber(random);
         const std::string& eol = eols[random() % std::size(eols)];
         const std::size_t chunkSize = chunkSizes[random() % std::size(chunkSizes)];
 
@@ -72,8 +93,8 @@ TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
 
         SCOPED_TRACE(::testing::Message()
                      << "round " << round << ", mode " << static_cast<int>(options.emptyLineMode)
-                     << ", alignment " << static_cast<int>(options.alignment) << ", chunk "
-                     << chunkSize);
+                     << ", alignment " << static_cast<int>(options.alignment) << ", first "
+                     << options.firstNumber << ", chunk " << chunkSize);
         EXPECT_TRUE(outcome.written);
         EXPECT_EQ(collected.bytes, expected);
         EXPECT_EQ(outcome.result, expectedResult);
@@ -123,6 +144,7 @@ TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
             options.prefix = prefixes[random() % prefixes.size()];
             options.emptyLineMode = static_cast<EmptyLineMode>(random() % 3);
             options.alignment = static_cast<NumberAlignment>(random() % 2);
+            options.firstNumber = RandomFirstNumber(random);
             const std::string eol = random() % 2 == 0 ? "\n" : "\r\n";
             const std::size_t chunkSize = random() % 3 == 0 ? 100 : kStreamChunkSize;
 
@@ -131,8 +153,8 @@ TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
             LaggingSink collected;
             const StreamNumberingOutcome outcome =
                 NumberTextToSink(text, options, eol, collected, chunkSize, path);
-            SCOPED_TRACE(::testing::Message()
-                         << "path " << static_cast<int>(path) << ", round " << round);
+            SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << ", round "
+                                              << round << ", first " << options.firstNumber);
             EXPECT_TRUE(outcome.written);
             EXPECT_EQ(collected.bytes, expected);
             EXPECT_EQ(outcome.result, expectedResult);

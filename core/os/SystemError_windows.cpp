@@ -1,0 +1,43 @@
+#include "core/os/SystemError.h"
+
+#include <windows.h>
+
+namespace torvane::os {
+
+int LastError()
+{
+    return static_cast<int>(::GetLastError());
+}
+
+std::string ErrorText(int code)
+{
+    if (code == 0)
+        return {};
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string words;
+    if (length != 0) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
+                                               0, nullptr, nullptr);
+        words.resize(static_cast<std::size_t>(size));
+        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), words.data(), size,
+                              nullptr, nullptr);
+    }
+    ::LocalFree(text);
+    // The system's messages end in ".\r\n"; the program's own sentence ends the line instead.
+    while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
+                              words.back() == '.'))
+        words.pop_back();
+    if (words.empty())
+        words = "system error " + std::to_string(code);
+    return words;
+}
+
+bool IsBrokenPipe(int code)
+{
+    return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE;
+}
+
+} // namespace torvane::os
