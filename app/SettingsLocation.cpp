@@ -33,18 +33,22 @@ bool IsSystemProgramFolder(const QString& folder)
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
 #ifdef Q_OS_WIN
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-        const QString root = QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable(variable)));
+        const QString root =
+            QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable(variable)));
         if (!root.isEmpty() && (clean.compare(root, Qt::CaseInsensitive) == 0 ||
                                 clean.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)))
             return true;
     }
     return false;
 #else
-    static const QStringList systemFolders = {
-        QStringLiteral("/bin"),           QStringLiteral("/sbin"),
-        QStringLiteral("/usr/bin"),       QStringLiteral("/usr/sbin"),
-        QStringLiteral("/usr/games"),     QStringLiteral("/usr/local/bin"),
-        QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/games")};
+    static const QStringList systemFolders = {QStringLiteral("/bin"),
+                                              QStringLiteral("/sbin"),
+                                              QStringLiteral("/usr/bin"),
+                                              QStringLiteral("/usr/sbin"),
+                                              QStringLiteral("/usr/games"),
+                                              QStringLiteral("/usr/local/bin"),
+                                              QStringLiteral("/usr/local/sbin"),
+                                              QStringLiteral("/usr/local/games")};
     return systemFolders.contains(clean);
 #endif
 }

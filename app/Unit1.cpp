@@ -31,7 +31,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -364,8 +363,8 @@ void TForm1::createControls()
     // an earlier one where they overlap.
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(kStatusPlace);
-    Lab_Count = new QLabel(QStringLiteral("Всего строк: 5000, из них пронумеровано: 4500"),
-                           GroupBox1);
+    Lab_Count =
+        new QLabel(QStringLiteral("Всего строк: 5000, из них пронумеровано: 4500"), GroupBox1);
     Lab_Count->setGeometry(2, 8, 382, 14);
     Lab_Count->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     Lab_Count->setToolTip(QStringLiteral("Статистика"));

@@ -35,8 +35,7 @@ private:
 
 // Calls onLine(std::string_view) for every line of text. CR LF, a lone LF and a lone CR each end
 // a line; a break at the very end opens no further line, so "" has no lines and "a\r\n\r\n" two.
-template <typename OnLine>
-void ForEachLine(std::string_view text, OnLine&& onLine)
+template <typename OnLine> void ForEachLine(std::string_view text, OnLine&& onLine)
 {
     const char* p = text.data();
     const char* const end = p + text.size();

@@ -84,10 +84,10 @@ private slots:
                  QStringLiteral("строка %1").arg(lines - 1));
         QCOMPARE(form.Lab_Count->text(), QStringLiteral("status"));
         QApplication::processEvents();
-        QVERIFY2(
-            ProcessStatusMiB("VmRSS:") < before + 32,
-            qPrintable(
-                QStringLiteral("%1 MiB before, %2 after").arg(before).arg(ProcessStatusMiB("VmRSS:"))));
+        QVERIFY2(ProcessStatusMiB("VmRSS:") < before + 32,
+                 qPrintable(QStringLiteral("%1 MiB before, %2 after")
+                                .arg(before)
+                                .arg(ProcessStatusMiB("VmRSS:"))));
 
         // The window goes on working: a text that fits is numbered.
         form.Edit_Befor->setText(QStringLiteral("#"));

@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 namespace torvane::testing {

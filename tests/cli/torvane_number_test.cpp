@@ -1290,9 +1290,8 @@ TEST_F(TorvaneNumber, AStreamInPiecesGivesWhatTheSameFileGives)
         for (const char* empty : {"number", "skip", "remove"}) {
             // "auto" takes the stream's first break, which a read ending in a CR leaves open.
             for (const char* eol : {"crlf", "lf", "auto"}) {
-                const std::vector<std::string> args = {"--align", "left", "--empty", empty,
-                                                       "--eol",   eol,    "--start", "-3",
-                                                       "--stats"};
+                const std::vector<std::string> args = {
+                    "--align", "left", "--empty", empty, "--eol", eol, "--start", "-3", "--stats"};
                 int in[2];
                 ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
                 std::thread feeder([fd = in[1], &pieces] {

@@ -1,6 +1,6 @@
-#include "tests/core/FileTestSupport.h"
 #include "core/Settings.h"
 #include "core/UserError.h"
+#include "tests/core/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -19,8 +19,8 @@ TEST(WithFullStop, AppendsOnlyAfterCharactersAboveFullStop)
         {"Stop!", "Stop!"},
         {"(see above)", "(see above)"},
         {"a,", "a,"},
-        {"a-", "a-"},     // '-' (45) is below '.' (46)
-        {"a/", "a/."},    // '/' (47) is above
+        {"a-", "a-"},      // '-' (45) is below '.' (46)
+        {"a/", "a/."},     // '/' (47) is above
         {"файл", "файл."}, // a non-ASCII last byte is above '.'
     };
     for (const auto& c : cases)
