@@ -5,7 +5,8 @@ namespace torvane {
 std::string WithFullStop(std::string_view message)
 {
     std::string shown(message);
-    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > static_cast<unsigned char>('.'))
+    if (!shown.empty() &&
+        static_cast<unsigned char>(shown.back()) > static_cast<unsigned char>('.'))
         shown += '.';
     return shown;
 }

@@ -965,7 +965,10 @@ TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
 
 #endif
 
-// Hostile outputs, inputs and interruptions.
+// Hostile outputs, inputs and interruptions. They are staged with POSIX means (FIFOs, descriptor
+// names, signals, mount namespaces, resource limits); the Windows side of the same rules is
+// described in docs/windows.md.
+#if !defined(_WIN32)
 
 // The output of the same bytes read from a file: what every other way of reading must give.
 Result FromFile(const fs::path& dir, const std::string& bytes, std::vector<std::string> args)
@@ -1317,5 +1320,7 @@ TEST_F(TorvaneNumber, AStreamInPiecesGivesWhatTheSameFileGives)
         }
     }
 }
+
+#endif
 
 } // namespace
