@@ -295,8 +295,12 @@ struct IniText
 {
     std::string content;
     TextEncoding encoding = TextEncoding::Utf8;
-    // False when the file's bytes do not come back from content (UTF-16 of an odd length):
-    // rewriting it would change bytes the program never meant to touch.
+    // A UTF-16 file of an odd length ends in a byte that is no character: it is kept aside and
+    // put back at the end, so that a stray byte (an LF a script appended) neither hides the file's
+    // keys nor makes every write fail.
+    std::string strayByte;
+    // False when the file's bytes would not come back from content: rewriting it would change
+    // bytes the program never meant to touch.
     bool writable = true;
 };
 
@@ -311,6 +315,10 @@ bool ReadIniText(const std::string& fileName, IniText& text)
     const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 2));
     if (head == "\xFF\xFE" || head == "\xFE\xFF") {
         text.encoding = head[0] == '\xFF' ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
+        if (bytes.size() % 2 != 0) {
+            text.strayByte = bytes.substr(bytes.size() - 1);
+            bytes.pop_back();
+        }
         text.content = DecodeText(bytes, text.encoding);
         TextEncoding encoding = text.encoding;
         text.writable = EncodeText(text.content, encoding) == bytes;
@@ -363,7 +371,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (text.encoding != TextEncoding::Utf8) {
         // The text came from UTF-16 and goes back in it, its byte-order mark first.
         TextEncoding encoding = text.encoding;
-        updated = EncodeText(updated, encoding);
+        updated = EncodeText(updated, encoding) + text.strayByte;
     }
     if (ReplaceFileContents(fileName_, updated, TargetPolicy::RegularFilesOnly) != WriteStatus::Ok)
         throw UserError("Unable to write to " + fileName_);

@@ -361,11 +361,13 @@ TEST_F(IniFileTest, AUtf16FileIsReadAndWrittenInUtf16)
         EXPECT_EQ(ReadBytes(path), Utf16Bytes(expected, bigEndian)) << "one encoding throughout";
         EXPECT_EQ(ini.ReadString("Option", "After", ""), "\xD1\x8F) ");
     }
-    // Odd bytes after the mark do not come back from any text: read, but never rewritten.
-    const std::string odd = Utf16Bytes("[Option]\r\nLeft=7\r\n", false) + "x";
-    WriteBytes(path, odd);
+    // A stray byte after the last character (an LF a script appended) is kept where it stands,
+    // and the file stays writable: a refused write would keep the window from ever closing.
+    WriteBytes(path, Utf16Bytes("[Option]\r\nLeft=7\r\n", false) + "\n");
     EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), 7);
-    ExpectRefusedWrite(dir, path, [&] { ini.WriteInteger("Option", "Left", 8); });
+    ini.WriteInteger("Option", "Left", 8);
+    ini.WriteInteger("Option", "Top", 9);
+    EXPECT_EQ(ReadBytes(path), Utf16Bytes("[Option]\r\nLeft=8\r\nTop=9\r\n", false) + "\n");
 }
 
 TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
