@@ -319,20 +319,38 @@ template <typename Fill> void ReplaceEditorText(QPlainTextEdit& editor, Fill&& f
     editor.setPlainText(ToDocumentText(piece));
     if (!more)
         return;
-    QTextDocument* document = editor.document();
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    QTextCursor end(document);
-    end.movePosition(QTextCursor::End);
-    end.beginEditBlock();
+    // Whatever ends the filling, a failure included, the edit block is closed (so the change
+    // event comes and the status line follows) and the editor's undo is on again as it was.
+    class AppendingToEnd
+    {
+    public:
+        explicit AppendingToEnd(QTextDocument* document)
+            : document_(document), undo_(document->isUndoRedoEnabled()), end_(document)
+        {
+            document_->setUndoRedoEnabled(false);
+            end_.movePosition(QTextCursor::End);
+            end_.beginEditBlock();
+        }
+        ~AppendingToEnd()
+        {
+            end_.endEditBlock();
+            document_->setUndoRedoEnabled(undo_);
+            document_->setModified(false);
+        }
+        AppendingToEnd(const AppendingToEnd&) = delete;
+        AppendingToEnd& operator=(const AppendingToEnd&) = delete;
+        void append(const QString& text) { end_.insertText(text); }
+
+    private:
+        QTextDocument* document_;
+        bool undo_;
+        QTextCursor end_;
+    } end(editor.document());
     while (more) {
         piece.clear();
         more = fill(piece);
-        end.insertText(ToDocumentText(piece));
+        end.append(ToDocumentText(piece));
     }
-    end.endEditBlock();
-    document->setUndoRedoEnabled(undo);
-    document->setModified(false);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "cli/LineStream.h"
 
+#include "core/os/SystemError.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ public:
     }
 
     bool failed() const { return failed_; }
+
+    // Hands on what has been numbered so far, before a wait for more of the stream.
+    void handOn() { flush(); }
 
     void take(std::string_view block)
     {
@@ -156,15 +161,21 @@ LineStreamOutcome NumberStreamToSink(os::NativeFile stream, std::string_view fir
 {
     BlockNumberer numberer(options, eol, sink);
     numberer.take(firstBytes);
+    numberer.handOn();
     LineStreamOutcome outcome;
     std::vector<char> block(std::size_t{1} << 16);
     while (!numberer.failed()) {
         const std::ptrdiff_t n = os::ReadSome(stream, block.data(), block.size());
         if (n <= 0) {
             outcome.readFailed = n < 0;
+            outcome.readError = n < 0 ? os::LastError() : 0;
             break;
         }
         numberer.take(std::string_view(block.data(), static_cast<std::size_t>(n)));
+        // A short read drained what the writer had given: the lines so far go out now rather
+        // than wait for a full piece (a log followed with tail -f shows each line as it comes).
+        if (static_cast<std::size_t>(n) < block.size())
+            numberer.handOn();
     }
     outcome.numbering = numberer.finish();
     return outcome;

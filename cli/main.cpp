@@ -108,12 +108,32 @@ std::optional<std::string_view> SettledFirstBreak(std::string_view bytes)
     return bytes[at + 1] == '\n' ? std::string_view("\r\n") : std::string_view("\r");
 }
 
-// The first bytes of a stream decide how it is numbered: one that may start a byte-order mark
-// (EF, FE, FF) is read whole, so that its encoding is told exactly as for a file.
-bool MayStartAMark(std::string_view bytes)
+// The byte-order marks a stream may start with; one that does is read whole, so that its
+// encoding is told exactly as for a file.
+constexpr std::string_view kMarks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+
+bool StartsWithAMark(std::string_view bytes)
 {
-    return !bytes.empty() && (bytes[0] == '\xEF' || bytes[0] == '\xFE' || bytes[0] == '\xFF');
+    for (const std::string_view mark : kMarks) {
+        if (bytes.substr(0, mark.size()) == mark)
+            return true;
+    }
+    return false;
 }
+
+// True while the bytes read so far are the start of a mark and more may complete it.
+bool MarkUndecided(std::string_view bytes)
+{
+    for (const std::string_view mark : kMarks) {
+        if (bytes.size() < mark.size() && mark.substr(0, bytes.size()) == bytes)
+            return true;
+    }
+    return false;
+}
+
+// How much of a stream is read, at most, to settle how it is numbered; a longer first line
+// without --eol is read whole instead.
+constexpr std::size_t kSettleLimit = std::size_t{1} << 20;
 
 int Run(const CommandLine& line)
 {
@@ -126,15 +146,24 @@ int Run(const CommandLine& line)
     bool asItArrives = false;
     if (input.isStream()) {
         if (MayNumberAsItArrives(line)) {
-            firstBytes.resize(std::size_t{1} << 16);
-            const std::ptrdiff_t n =
-                os::ReadSome(input.stream(), firstBytes.data(), firstBytes.size());
-            if (n < 0)
-                return Fail(FileStatus::CannotRead, line.input);
-            firstBytes.resize(static_cast<std::size_t>(n));
-            // Without --eol the output keeps the stream's first break, which the bytes read so
-            // far must settle before the first line goes out.
-            asItArrives = !MayStartAMark(firstBytes) &&
+            // The first bytes settle how the stream is numbered: whether it starts with a
+            // byte-order mark and, without --eol, which break its first line ends in (the output
+            // keeps it). They are read until they do, or until the stream ends.
+            bool ended = false;
+            std::vector<char> block(std::size_t{1} << 16);
+            while (firstBytes.size() < kSettleLimit &&
+                   (MarkUndecided(firstBytes) ||
+                    (!line.eol && !SettledFirstBreak(firstBytes).has_value()))) {
+                const std::ptrdiff_t n = os::ReadSome(input.stream(), block.data(), block.size());
+                if (n < 0)
+                    return Fail(FileStatus::CannotRead, line.input, os::LastError());
+                if (n == 0) {
+                    ended = true;
+                    break;
+                }
+                firstBytes.append(block.data(), static_cast<std::size_t>(n));
+            }
+            asItArrives = !ended && !MarkUndecided(firstBytes) && !StartsWithAMark(firstBytes) &&
                           (line.eol || SettledFirstBreak(firstBytes).has_value());
         }
         if (!asItArrives) {
@@ -181,7 +210,7 @@ int Run(const CommandLine& line)
         const LineStreamOutcome streamed =
             NumberStreamToSink(input.stream(), firstBytes, line.options, eol, sink);
         if (streamed.readFailed)
-            return Fail(FileStatus::CannotRead, line.input);
+            return Fail(FileStatus::CannotRead, line.input, streamed.readError);
         outcome = streamed.numbering;
     } else {
         // Without --eol the output keeps the input's own break; a text without one takes the

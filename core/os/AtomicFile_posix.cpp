@@ -104,8 +104,12 @@ int OpenDescriptorLink(const std::string& path, const DescriptorLink& link)
 {
     if (link.ownProcess) {
         const int flags = ::fcntl(link.descriptor, F_GETFL);
-        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        if (flags < 0)
             return -1;
+        if ((flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF; // the reason the caller reports: not open for writing
+            return -1;
+        }
         return ::fcntl(link.descriptor, F_DUPFD_CLOEXEC, 0);
     }
     struct stat st;
@@ -194,6 +198,8 @@ AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
     const bool othersInPlace = policy == TargetPolicy::WriteOthersInPlace;
     if (resolved.descriptor) {
         s.inPlace = true;
+        if (!othersInPlace)
+            errno = EINVAL; // not a regular file, which is all this writer may replace
         s.fd = othersInPlace ? OpenDescriptorLink(s.target, *resolved.descriptor) : -1;
         if (s.fd < 0)
             openStatus_ = WriteStatus::CannotCreate;

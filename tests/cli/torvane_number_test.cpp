@@ -1191,6 +1191,44 @@ TEST_F(TorvaneNumber, AnEndlessInputIsNumberedAsItArrivesUnderLeftAlignment)
     EXPECT_EQ(r.err, "");
 }
 
+// A slow writer, as a log followed with tail -f: each line appears while the input is still open,
+// also when the first read holds no whole line yet and the line break is the input's own.
+TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
+{
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    std::atomic<bool> seen{false};
+    std::atomic<bool> waitedInVain{false};
+    std::thread writer([fd = in[1], &seen, &waitedInVain] {
+        (void)!write(fd, "abc", 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)!write(fd, "\r\nline2\r\n", 9);
+        // The input stays open until the lines have been seen, or for five seconds at most.
+        for (int i = 0; i < 500 && !seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitedInVain = !seen;
+        close(fd);
+    });
+    Invocation call({"--align", "left"});
+    call.inputFd = in[0];
+    std::string shown;
+    const Result r = RunTool(call, [&shown, &seen](int out) {
+        char chunk[64];
+        while (shown.size() < 18) {
+            const ssize_t n = read(out, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            shown.append(chunk, static_cast<std::size_t>(n));
+        }
+        seen = shown == "1. abc\r\n2. line2\r\n";
+    });
+    writer.join();
+    close(in[0]);
+    EXPECT_EQ(shown, "1. abc\r\n2. line2\r\n");
+    EXPECT_FALSE(waitedInVain) << "the lines waited for the end of the input";
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(TorvaneNumber, AHugeStandardInputIsNeverHeldWholeInMemory)
 {
     // 160 MB through a pipe under a 96 MB limit of the tool's own data: numbered as it arrives
