@@ -26,6 +26,8 @@ private:
 private slots:
     void initTestCase()
     {
+        if (kAddressSanitizer)
+            QSKIP("an address-space limit cannot be staged under AddressSanitizer");
         // 1.5 GB above what the program holds once its window is up.
         Program warmUp(dir_.filePath(QStringLiteral("Torvane.ini")));
         QVERIFY(warmUp.showAndActivate());

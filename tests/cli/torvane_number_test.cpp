@@ -3,6 +3,8 @@
 // program and, under wine, against torvane-number.exe; the few that need one system's features
 // are compiled for that system only.
 
+#include "tests/support/ProcessMemory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1231,6 +1233,8 @@ TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
 
 TEST_F(TorvaneNumber, AHugeStandardInputIsNeverHeldWholeInMemory)
 {
+    if (torvane::testing::kAddressSanitizer)
+        GTEST_SKIP() << "a data limit cannot be staged under AddressSanitizer";
     // 160 MB through a pipe under a 96 MB limit of the tool's own data: numbered as it arrives
     // under left alignment, and kept in a temporary file (not in memory) under right alignment.
     const std::size_t total = std::size_t{160} << 20;

@@ -6,6 +6,21 @@
 
 namespace torvane::testing {
 
+// True in a build with AddressSanitizer, whose shadow memory and allocator make limits on a
+// process's address space or data meaningless: a test that stages running out of memory with
+// such a limit cannot run there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A figure of this process's /proc/self/status in MiB: "VmHWM:" the peak resident size, "VmRSS:"
 // the current one, "VmSize:" the address space. -1 where the system has no such figure.
 inline double ProcessStatusMiB(const char* field)
