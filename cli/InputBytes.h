@@ -2,6 +2,7 @@
 
 #include "core/os/File.h"
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -81,6 +82,8 @@ private:
     int keepError_ = 0;
     // Maps the pages of the file ahead of the pass, on the core the pass leaves idle at its start.
     std::thread populator_;
+    // Tells the populator to stop between two of its pieces: the program is done with the input.
+    std::atomic<bool> stopPopulating_{false};
 };
 
 } // namespace torvane

@@ -1,5 +1,6 @@
 #include "cli/InputBytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -44,6 +45,9 @@ constexpr std::size_t kHeldInMemory = std::size_t{32} << 20;
 
 InputBytes::~InputBytes()
 {
+    // A reader that stopped early (| head) must not wait for the rest of a large file to be read
+    // from the disk.
+    stopPopulating_ = true;
     if (populator_.joinable())
         populator_.join();
     if (mapping_ != nullptr) {
@@ -185,9 +189,13 @@ InputBytes::Status InputBytes::map(os::NativeFile file, std::size_t offset, std:
     // reading: the two overlap, and a page the pass reaches first is simply faulted in by it.
     // Where the kernel cannot populate a range (before Linux 5.14), the pages fault in as read.
     try {
-        populator_ = std::thread([mapping, size = mappingSize_] {
+        populator_ = std::thread([this, mapping, size = mappingSize_] {
 #if defined(MADV_POPULATE_READ)
-            madvise(mapping, size, MADV_POPULATE_READ);
+            // In pieces, so that the destructor can stop it between two of them.
+            constexpr std::size_t kPiece = std::size_t{8} << 20;
+            char* const begin = static_cast<char*>(mapping);
+            for (std::size_t at = 0; at < size && !stopPopulating_; at += kPiece)
+                madvise(begin + at, std::min(kPiece, size - at), MADV_POPULATE_READ);
 #else
             (void)mapping;
             (void)size;
