@@ -326,11 +326,6 @@ std::vector<std::string> EditorTextPieces(const QPlainTextEdit& editor, std::siz
     return pieces;
 }
 
-TextLines EditorLines(const QPlainTextEdit& editor)
-{
-    return SplitLines(EditorText(editor));
-}
-
 QString ToQString(std::string_view utf8)
 {
     QString text(static_cast<qsizetype>(utf8.size()), Qt::Uninitialized);

@@ -6,7 +6,6 @@
 // tests can watch it without a display server's clipboard, a modal box or a browser.
 
 #include "core/TextCodec.h"
-#include "core/TextLines.h"
 
 #include <QButtonGroup>
 #include <QFont>
@@ -121,7 +120,6 @@ std::string EditorText(const QPlainTextEdit& editor);
 // all but the last), for a reader that must not hold the text twice: building them holds no
 // more than one line's copy besides. Stand-ins are given back as EditorText gives them.
 std::vector<std::string> EditorTextPieces(const QPlainTextEdit& editor, std::size_t pieceBytes);
-TextLines EditorLines(const QPlainTextEdit& editor);
 
 QString ToQString(std::string_view utf8);
 std::string ToUtf8(const QString& text);

@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/Settings.h"
 #include "core/TextFile.h"
+#include "core/TextLines.h"
 #include "core/UserError.h"
 
 #include <QAction>

@@ -255,7 +255,8 @@ private slots:
 
         open(path("in.txt"));
         QCOMPARE(status(), LineCount(cli.stats));
-        QCOMPARE(std::size_t(EditorLineCount(*form_->REdit)), EditorLines(*form_->REdit).count());
+        QCOMPARE(std::size_t(EditorLineCount(*form_->REdit)),
+                 CountLines(EditorText(*form_->REdit)));
         QCOMPARE(save(), bytes);
     }
 
