@@ -6,39 +6,15 @@
 set -euo pipefail
 
 program=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "-- $*"; }
-
+source "$(dirname "$0")/virtual_display.sh"
 screen_width=1280
 screen_height=1024
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
-    > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_display "${screen_width}x${screen_height}"
 
 # The settings file lives beside the executable, so the program runs from a folder of its own.
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/Torvane"
 ini="$work/bin/Torvane.ini"
-
-wait_gone() {
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-    return 1
-}
 
 check_start() {
     local name=$1 bounds=$2

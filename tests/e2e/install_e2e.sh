@@ -7,17 +7,7 @@ set -euo pipefail
 
 cmake=$1
 build=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    chmod -R u+w "$work" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "-- $*"; }
+source "$(dirname "$0")/virtual_display.sh"
 
 # The user runs the program; when the test itself is not root it is that user already.
 if [ "$(id -u)" -eq 0 ]; then
@@ -56,16 +46,7 @@ mkdir -m 700 "$home"
 [ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$home"
 config="$home/config"
 
-# A display of our own: Xvfb picks a free number and tells it through a file descriptor.
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_display
 
 start_program() {
     env -i DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$config" PATH=/usr/bin:/bin \
@@ -80,14 +61,6 @@ start_program() {
         || fail "the program runs as $(ps -o user= -p "$program_pid"), not $user_name"
 }
 
-wait_gone() {
-    for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || return 0; sleep 0.1; done
-    return 1
-}
-
-clipboard() { timeout 5 xclip -selection clipboard -o 2> /dev/null || true; printf .; }
-set_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; }
-key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
 
 # Numbers a two-line text and reads it back: the suffix in use shows after each number.
 numbered_on_clipboard() {

@@ -6,27 +6,8 @@ set -euo pipefail
 
 program=$1
 drag_source=${2:-}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "-- $*"; }
-
-# A display of our own: Xvfb picks a free number and tells it through a file descriptor.
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+source "$(dirname "$0")/virtual_display.sh"
+start_display
 
 # The settings file lives beside the executable, so the program runs from a folder of its own.
 mkdir -p "$work/bin" "$work/files"
@@ -44,15 +25,6 @@ start_program() {
     sleep 0.5
 }
 
-wait_gone() {
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-    return 1
-}
-
-# The clipboard's text with a "." behind it: command substitution would drop final line breaks.
-clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; printf .; }
-set_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; }
-key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
 
 # Typing a name into a file dialog and confirming it.
 answer_dialog() {

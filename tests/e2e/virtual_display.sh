@@ -1,0 +1,40 @@
+# Sourced by the end-to-end tests of the real window: a work folder that goes with the test, a
+# virtual X display with a window manager, and the small steps every test takes on it.
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    # A test may have made parts of its folder read-only.
+    chmod -R u+w "$work" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+
+# A display of our own, WIDTHxHEIGHT (1280x1024 unless given), with openbox on it: Xvfb picks a
+# free number and tells it through a file descriptor. Sets DISPLAY.
+start_display() {
+    exec 5> "$work/display"
+    Xvfb -displayfd 5 -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    openbox > "$work/openbox.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+}
+
+# True once process $1 has ended, within ten seconds.
+wait_gone() {
+    for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || return 0; sleep 0.1; done
+    return 1
+}
+
+# The clipboard's text with a "." behind it: command substitution would drop final line breaks.
+clipboard() { timeout 5 xclip -selection clipboard -o 2> /dev/null || true; printf .; }
+set_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; }
+key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
