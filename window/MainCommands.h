@@ -1,0 +1,212 @@
+#pragma once
+
+// The main window's rules, without a toolkit: what each command does, how the stored settings
+// become a window, which item of an option group means what, which dropped objects open and what
+// the status line says. A front end (the Qt window, the Win32 window, a test's fake) implements
+// the interfaces of FrontEnd.h and calls these handlers from its events; it decides nothing.
+
+#include "core/IniFile.h"
+#include "core/Numbering.h"
+#include "core/TextCodec.h"
+#include "window/FrontEnd.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane {
+
+// The application title: the windows' caption, the error box's caption, the mail link's subject.
+inline constexpr std::string_view kApplicationTitle = "Torvane  ver 1.0";
+
+// The option groups' items in their designed order.
+inline constexpr std::string_view kEmptyLineItems[] = {"Нумеровать", "Пропускать", "Удалять"};
+inline constexpr std::string_view kAlignmentItems[] = {"По левому краю", "По правому краю"};
+inline constexpr std::string_view kEmptyLinesCaption = " Пустые строки ";
+inline constexpr std::string_view kAlignmentCaption = " Выравнивание чисел ";
+
+// What a chosen item means; a group with no item chosen (-1) removes empty lines and pads the
+// numbers on the right.
+EmptyLineMode EmptyLineModeOfItem(int item);
+NumberAlignment AlignmentOfItem(int item);
+// A stored item index as a group holds it: below -1 becomes -1, above the last item the last.
+int ClampedItem(int item, int itemCount);
+
+// The filters of the open and the save dialog, in the designed order; on a system where "*.*"
+// would hide files without a dot, the front end shows "*" for the second pattern.
+struct FileFilter
+{
+    std::string_view caption;
+    std::string_view pattern;
+};
+inline constexpr FileFilter kFileFilters[] = {
+    {"Текстовые файлы (*.txt)", "*.txt"},
+    {"Все файлы (*.*)", "*.*"},
+};
+// What the save dialog adds to a name typed without an extension.
+inline constexpr std::string_view kDefaultExtension = "txt";
+
+// One command of the toolbar and the hidden shortcut menu, in their designed order.
+struct CommandEntry
+{
+    std::string_view button;   // TBut_New ...
+    std::string_view menuItem; // N_New ...
+    std::string_view image;    // the picture's name: new, open, save, copy, paste, number, ...
+    std::string_view hint;     // the button's tooltip
+    std::string_view caption;  // the hidden menu item's caption
+    int functionKey;           // 1 to 12 for F1 to F12; 0 for none
+};
+inline constexpr CommandEntry kCommands[] = {
+    {"TBut_New", "N_New", "new", "Новый текст  (F4)", "new", 4},
+    {"TBut_Open", "N_Open", "open", "Открыть файл  (F3)", "open", 3},
+    {"TBut_Save", "N_Save", "save", "Сохранить файл  (F2)", "save", 2},
+    {"TBut_Copy", "N_Copy", "copy", "Копировать весь текст в буфер  (F5)", "copy", 5},
+    {"TBut_Paste", "N_Paste", "paste", "Вставить из буфера вместо текста  (F6)", "paste", 6},
+    {"TBut_Num", "N_Numb", "number", "Нумеровать строки  (F9)", "numb", 9},
+    {"TBut_Help", "N_Help", "help", "Помощь к программе  (F1)", "help", 1},
+    {"TBut_Close", "N_Close", "close", "Выход из программы  (Alt+F4)", "close", 0},
+};
+// A button's name for screen readers (its hint without the key) and its description (the key).
+std::string_view AccessibleName(const CommandEntry& command);
+std::string_view AccessibleDescription(const CommandEntry& command);
+// The editor's name for screen readers.
+inline constexpr std::string_view kEditorAccessibleName = "Текст";
+
+// The keys the editor's key-down handler tells apart, and the modifiers it compares as a set.
+enum class EditorKey { C, V, Insert, Other };
+struct KeyModifiers
+{
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+};
+
+// One object dropped on the window: a local file by its name, or anything else.
+struct DroppedItem
+{
+    bool localFile = false;
+    ChosenFile file;
+};
+
+// The front end's pieces the rules act on.
+struct FrontEnd
+{
+    EditorText& editor;
+    OptionControls& options;
+    StatusLine& status;
+    FileDialogs& dialogs;
+    Clipboard& clipboard;
+    ErrorBox& errors;
+    BusyIndicator& busy;
+    Screens& screens;
+    WindowFrame& frame;
+    HelpWindowFront& help;
+};
+
+// Shows a failure in the error box: the application title as caption, the message with the
+// full-stop rule applied.
+void ShowError(ErrorBox& errors, std::string_view message);
+
+// Runs one handler so that no exception escapes into the toolkit: a failure ends the handler
+// where it happened and is shown in the error box ("Out of memory" when memory ran out). Returns
+// false when the handler failed.
+template <typename Handler> bool RunHandler(ErrorBox& errors, Handler&& handler) noexcept;
+
+// The main window's commands and events, named as the window's handlers are.
+class MainCommands
+{
+public:
+    // settingsPath: the settings file as core's file services take it.
+    MainCommands(FrontEnd front, std::string settingsPath);
+
+    // Reads the settings and applies them: size (and the stored position when it lies on a
+    // present screen), the option groups, the fields; empties the status line.
+    void FormCreate();
+    // The window's first showing: centred on the desktop unless FormCreate kept a stored position.
+    void FormFirstShow();
+    // Writes the settings; throws UserError when the settings file refuses a write.
+    void FormClose();
+    // The window was asked to close: runs FormClose, shows its failure, and says whether the close
+    // may go ahead.
+    bool CloseRequested();
+
+    void TBut_NewClick();
+    void TBut_OpenClick();
+    void TBut_SaveClick();
+    void TBut_CopyClick();
+    void TBut_PasteClick();
+    void TBut_NumClick();
+    void TBut_HelpClick();
+    void TBut_CloseClick();
+    void REditChange();
+    // True when the key was a clipboard key the handler dealt with: the editor must then not act
+    // on it again.
+    bool REditKeyDown(EditorKey key, KeyModifiers modifiers);
+
+    // True when a drag of these objects may be dropped: exactly one local file.
+    static bool AcceptsDrop(const std::vector<DroppedItem>& items);
+    // Opens the one dropped file as the open command would, and makes it the open dialog's name.
+    void DropFiles(const std::vector<DroppedItem>& items);
+
+    // The encoding the editor's text is saved in: that of the file it came from, UTF-8 for text
+    // that did not come from a file.
+    TextEncoding textEncoding() const { return textEncoding_; }
+
+    // Runs a handler of this window as RunHandler does, with this window's error box.
+    template <typename Handler> bool run(Handler&& handler) noexcept
+    {
+        return RunHandler(front_.errors, std::forward<Handler>(handler));
+    }
+
+    // The settings file, read by FormCreate and written by FormClose.
+    IniFile SettingsFile;
+
+private:
+    void showLineCount();
+    void openFile(const ChosenFile& file);
+    void replaceWithText(std::string_view text, std::string_view caption);
+    void pasteAtSelection(std::string_view caption);
+
+    FrontEnd front_;
+    TextEncoding textEncoding_ = TextEncoding::Utf8;
+    bool positionKept_ = false;
+    bool firstShowDone_ = false;
+    DialogMemory openMemory_;
+    DialogMemory saveMemory_;
+};
+
+} // namespace torvane
+
+#include "core/UserError.h"
+
+#include <exception>
+#include <new>
+
+namespace torvane {
+
+template <typename Handler> bool RunHandler(ErrorBox& errors, Handler&& handler) noexcept
+{
+    try {
+        try {
+            handler();
+            return true;
+        } catch (const UserError& error) {
+            ShowError(errors, error.what());
+        } catch (const std::bad_alloc&) {
+            ShowError(errors, "Out of memory");
+        } catch (const std::exception& error) {
+            ShowError(errors, error.what());
+        } catch (...) {
+            ShowError(errors, "Unexpected failure");
+        }
+    } catch (...) {
+        // The error box itself failed (no memory left to show it): the handler has ended all the
+        // same, and nothing may escape into the toolkit.
+    }
+    return false;
+}
+
+} // namespace torvane
