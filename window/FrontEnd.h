@@ -17,13 +17,16 @@
 
 namespace torvane {
 
+// How a PieceSource call ended: more pieces follow, this was the last one, or the user cancelled
+// the command (the piece is then to be dropped).
+enum class PieceStatus { More, Last, Cancelled };
+
 // Appends the next piece of a text to piece: whole lines, each ended by LF except perhaps the
-// very last line of the text. Returns false once the text is done (the piece may still hold its
-// last lines).
-using PieceSource = std::function<bool(std::string& piece)>;
+// very last line of the text.
+using PieceSource = std::function<PieceStatus(std::string& piece)>;
 
 // Reports how far a long command has got, and whether the user asked to stop it. done and total
-// are in the command's own unit (bytes or lines); total may be 0 when it is not known.
+// are in the command's own unit (bytes); total is never 0.
 class Progress
 {
 public:
@@ -51,9 +54,9 @@ public:
     virtual void clear() = 0;
     // Replaces the whole content with the text source produces, piece by piece, so that the new
     // text is never held whole beside the editor's. Leaves no undo step and raises the change
-    // event once, at the end. Returns false when progress reported a cancel: the editor then
-    // holds exactly what it held before.
-    virtual bool replaceText(const PieceSource& source, Progress& progress) = 0;
+    // event once, at the end. Returns false when source reported a cancel: the editor then holds
+    // exactly what it held before, and no change event is raised.
+    virtual bool replaceText(const PieceSource& source) = 0;
     // Puts text in place of the selection, as a paste does (the change event follows).
     virtual void insertAtSelection(std::string_view text) = 0;
     // The memory the editor would need to hold a text of lines lines and utf16Units UTF-16 code

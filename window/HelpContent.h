@@ -4,6 +4,7 @@
 // link targets and the keys it answers. Both front ends show exactly these.
 
 #include "window/FrontEnd.h"
+#include "window/MainCommands.h"
 
 #include <span>
 #include <string>

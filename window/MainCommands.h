@@ -110,6 +110,11 @@ struct FrontEnd
 // full-stop rule applied.
 void ShowError(ErrorBox& errors, std::string_view message);
 
+// Fails with std::bad_alloc, before the editor is touched, unless the editor could take a text
+// of text's size (LF breaks) now. The editor's document cannot survive running out of memory
+// while it is filled, so a text it could not hold is refused whole.
+void EnsureRoomFor(const EditorText& editor, std::string_view text);
+
 // Runs one handler so that no exception escapes into the toolkit: a failure ends the handler
 // where it happened and is shown in the error box ("Out of memory" when memory ran out). Returns
 // false when the handler failed.
@@ -167,8 +172,9 @@ public:
 private:
     void showLineCount();
     void openFile(const ChosenFile& file);
-    void replaceWithText(std::string_view text, std::string_view caption);
-    void pasteAtSelection(std::string_view caption);
+    // Replaces the editor's text with text (LF breaks) in pieces, showing progress under
+    // caption; false when the user cancelled, the editor then holding what it held before.
+    bool replaceEditorText(std::string_view text, std::string_view caption);
 
     FrontEnd front_;
     TextEncoding textEncoding_ = TextEncoding::Utf8;

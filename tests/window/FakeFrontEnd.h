@@ -1,0 +1,306 @@
+#pragma once
+
+// A front end for the window's rules that keeps everything in memory: the editor's text and
+// selection, the option controls, the status line, scripted file dialogs and clipboard, the error
+// boxes that would have been shown, the screens and the window's bounds.
+
+#include "core/TextLines.h"
+#include "core/UserError.h"
+#include "window/FrontEnd.h"
+#include "window/MainCommands.h"
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvane::testing {
+
+class FakeEditor final : public EditorText
+{
+public:
+    std::string text;
+    // The selection as byte offsets into text.
+    std::size_t selectionStart = 0;
+    std::size_t selectionEnd = 0;
+    int changeEvents = 0;
+    // What holding a line and a UTF-16 unit costs; set high to stage a text that cannot be held.
+    std::uint64_t bytesPerLine = 0;
+    std::uint64_t bytesPerUnit = 0;
+    // The pieces the last replaceText took before it ended.
+    int piecesTaken = 0;
+
+    std::uint64_t lineCount() const override { return CountLines(text); }
+    std::vector<std::string> textPieces(std::size_t pieceBytes) const override
+    {
+        std::vector<std::string> pieces(1);
+        std::size_t position = 0;
+        while (position < text.size()) {
+            std::size_t end = text.find('\n', position);
+            end = end == std::string::npos ? text.size() : end + 1;
+            if (pieces.back().size() >= pieceBytes)
+                pieces.emplace_back();
+            pieces.back().append(text, position, end - position);
+            position = end;
+        }
+        return pieces;
+    }
+    std::string selectedText() const override
+    {
+        return text.substr(selectionStart, selectionEnd - selectionStart);
+    }
+    void selectAll() override
+    {
+        selectionStart = 0;
+        selectionEnd = text.size();
+    }
+    void clear() override
+    {
+        text.clear();
+        selectionStart = selectionEnd = 0;
+        ++changeEvents;
+    }
+    bool replaceText(const PieceSource& source) override
+    {
+        std::string built;
+        piecesTaken = 0;
+        for (;;) {
+            std::string piece;
+            const PieceStatus status = source(piece);
+            if (status == PieceStatus::Cancelled)
+                return false;
+            ++piecesTaken;
+            built += piece;
+            if (status == PieceStatus::Last)
+                break;
+        }
+        text = std::move(built);
+        selectionStart = selectionEnd = text.size();
+        ++changeEvents;
+        return true;
+    }
+    void insertAtSelection(std::string_view inserted) override
+    {
+        text.replace(selectionStart, selectionEnd - selectionStart, inserted);
+        selectionStart = selectionEnd = selectionStart + inserted.size();
+        ++changeEvents;
+    }
+    std::uint64_t memoryToHold(std::uint64_t lines, std::uint64_t units) const override
+    {
+        const auto product = [](std::uint64_t a, std::uint64_t b) {
+            return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
+                       ? std::numeric_limits<std::uint64_t>::max()
+                       : a * b;
+        };
+        const std::uint64_t a = product(lines, bytesPerLine);
+        const std::uint64_t b = product(units, bytesPerUnit);
+        return b > std::numeric_limits<std::uint64_t>::max() - a
+                   ? std::numeric_limits<std::uint64_t>::max()
+                   : a + b;
+    }
+};
+
+class FakeOptions final : public OptionControls
+{
+public:
+    int emptyItem = 0;
+    int alignItem = 1;
+    std::string prefixText;
+    std::string suffixText = ". ";
+
+    int emptyLineItem() const override { return emptyItem; }
+    void setEmptyLineItem(int index) override { emptyItem = index; }
+    int alignmentItem() const override { return alignItem; }
+    void setAlignmentItem(int index) override { alignItem = index; }
+    std::string prefix() const override { return prefixText; }
+    void setPrefix(std::string_view text) override { prefixText = text; }
+    std::string suffix() const override { return suffixText; }
+    void setSuffix(std::string_view text) override { suffixText = text; }
+};
+
+class FakeStatus final : public StatusLine
+{
+public:
+    std::string text = "<design-time caption>";
+    void setText(std::string_view shown) override { text = shown; }
+};
+
+// Answers each dialog with the next scripted answer: a file, or nothing (cancel). Records the
+// memory each run started with.
+class FakeDialogs final : public FileDialogs
+{
+public:
+    std::deque<std::optional<ChosenFile>> openAnswers;
+    std::deque<std::optional<ChosenFile>> saveAnswers;
+    std::vector<std::string> openOffered;
+    std::vector<std::string> saveOffered;
+
+    std::optional<ChosenFile> runOpenDialog(DialogMemory& memory) override
+    {
+        return answer(memory, openAnswers, openOffered);
+    }
+    std::optional<ChosenFile> runSaveDialog(DialogMemory& memory) override
+    {
+        return answer(memory, saveAnswers, saveOffered);
+    }
+
+private:
+    static std::optional<ChosenFile> answer(DialogMemory& memory,
+                                            std::deque<std::optional<ChosenFile>>& answers,
+                                            std::vector<std::string>& offered)
+    {
+        offered.push_back(memory.shownName);
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<ChosenFile> chosen = std::move(answers.front());
+        answers.pop_front();
+        return chosen;
+    }
+};
+
+class FakeClipboard final : public Clipboard
+{
+public:
+    std::optional<std::string> content;
+    bool busy = false; // another program holds the clipboard
+    int writes = 0;
+
+    std::optional<std::string> text() override
+    {
+        if (busy)
+            throw UserError("Cannot open clipboard");
+        return content;
+    }
+    void setText(std::string_view text) override
+    {
+        if (busy)
+            throw UserError("Cannot open clipboard");
+        content = std::string(text);
+        ++writes;
+    }
+};
+
+class FakeErrorBox final : public ErrorBox
+{
+public:
+    std::vector<std::string> captions;
+    std::vector<std::string> messages;
+    void show(std::string_view caption, std::string_view text) override
+    {
+        captions.emplace_back(caption);
+        messages.emplace_back(text);
+    }
+};
+
+// Counts the busy cursor's uses and cancels a long command at its cancelAt-th progress report
+// (never when negative).
+class FakeBusy final : public BusyIndicator
+{
+public:
+    int depth = 0;
+    int uses = 0;
+    int cancelAt = -1;
+    int reports = 0;
+    std::vector<std::string> captions;
+
+    void beginBusy() override
+    {
+        ++depth;
+        ++uses;
+    }
+    void endBusy() override { --depth; }
+    std::unique_ptr<Progress> beginProgress(std::string_view caption) override
+    {
+        captions.emplace_back(caption);
+        return std::make_unique<Reporter>(*this);
+    }
+
+private:
+    class Reporter final : public Progress
+    {
+    public:
+        explicit Reporter(FakeBusy& busy) : busy_(busy) {}
+        bool advance(std::uint64_t, std::uint64_t) override
+        {
+            return busy_.cancelAt < 0 || busy_.reports++ < busy_.cancelAt;
+        }
+
+    private:
+        FakeBusy& busy_;
+    };
+};
+
+class FakeScreens final : public Screens
+{
+public:
+    std::vector<ScreenRect> available{{0, 0, 1280, 770}};
+    ScreenRect wholeDesktop{0, 0, 1280, 800};
+
+    std::optional<ScreenRect> availableAreaAt(std::int64_t x, std::int64_t y) const override
+    {
+        for (const ScreenRect& area : available) {
+            if (x >= area.left && x < area.left + area.width && y >= area.top &&
+                y < area.top + area.height)
+                return area;
+        }
+        return std::nullopt;
+    }
+    ScreenRect primaryAvailableArea() const override { return available.front(); }
+    ScreenRect desktop() const override { return wholeDesktop; }
+};
+
+class FakeFrame final : public WindowFrame
+{
+public:
+    ScreenRect place{0, 0, 0, 0};
+    bool moved = false;
+    int closeRequests = 0;
+
+    ScreenRect bounds() const override { return place; }
+    void resize(std::int64_t width, std::int64_t height) override
+    {
+        place.width = width;
+        place.height = height;
+    }
+    void moveTo(std::int64_t left, std::int64_t top) override
+    {
+        place.left = left;
+        place.top = top;
+        moved = true;
+    }
+    void close() override { ++closeRequests; }
+};
+
+class FakeHelp final : public HelpWindowFront
+{
+public:
+    int shown = 0;
+    void showHelp() override { ++shown; }
+};
+
+// All the fakes, and the rules over them.
+struct FakeWindow
+{
+    explicit FakeWindow(std::string settingsPath)
+        : commands(
+              {editor, options, status, dialogs, clipboard, errors, busy, screens, frame, help},
+              std::move(settingsPath))
+    {}
+
+    FakeEditor editor;
+    FakeOptions options;
+    FakeStatus status;
+    FakeDialogs dialogs;
+    FakeClipboard clipboard;
+    FakeErrorBox errors;
+    FakeBusy busy;
+    FakeScreens screens;
+    FakeFrame frame;
+    FakeHelp help;
+    MainCommands commands;
+};
+
+} // namespace torvane::testing

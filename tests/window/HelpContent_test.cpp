@@ -1,0 +1,108 @@
+#include "window/HelpContent.h"
+#include "window/MainCommands.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+std::size_t Characters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+TEST(HelpContentTest, TheHelpTextLeavesItsFirstFiveLinesToTheHeader)
+{
+    const auto lines = HelpTextLines();
+    ASSERT_EQ(lines.size(), 40u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(lines[i].empty()) << "line " << i + 1;
+    EXPECT_EQ(lines[5], "     Программа предназначена для нумерования строк ");
+}
+
+TEST(HelpContentTest, EveryCommandTheHelpNamesIsInTheCommandTableWithItsKey)
+{
+    std::string text;
+    for (const std::string_view line : HelpTextLines())
+        text += std::string(line) + " ";
+    const std::regex named("\"([^\"]*) \\(([^()]+)\\)\"");
+    std::set<std::string> keys;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), named);
+         it != std::sregex_iterator(); ++it) {
+        // The text wraps inside a name; its words are what counts.
+        const std::string command =
+            std::regex_replace(std::string((*it)[1]), std::regex(" +"), " ");
+        const std::string key = (*it)[2];
+        bool found = false;
+        for (const CommandEntry& entry : kCommands) {
+            if (AccessibleName(entry) == command) {
+                found = true;
+                EXPECT_EQ(AccessibleDescription(entry), key) << command;
+                EXPECT_EQ(entry.functionKey == 0 ? "Alt+F4"
+                                                 : "F" + std::to_string(entry.functionKey),
+                          key);
+            }
+        }
+        EXPECT_TRUE(found) << "no command \"" << command << "\"";
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys, (std::set<std::string>{"Alt+F4", "F1", "F2", "F3", "F4", "F5", "F6", "F9"}));
+}
+
+TEST(HelpContentTest, TheDateLineEndsWithTheMonthAt97Characters)
+{
+    const std::string line = HeaderDateLine();
+    EXPECT_EQ(Characters(line), 97u);
+    EXPECT_EQ(line.rfind(DateLineLead(), 0), 0u);
+    EXPECT_EQ(line.substr(line.size() - DateLineMonth().size()), DateLineMonth());
+    const std::string gap = line.substr(DateLineLead().size(), line.size() - DateLineLead().size() -
+                                                                   DateLineMonth().size());
+    EXPECT_EQ(gap, std::string(gap.size(), ' '));
+    EXPECT_GT(gap.size(), 0u);
+}
+
+TEST(HelpContentTest, LinksGoToTheLowerCasedAddressesUnencoded)
+{
+    EXPECT_EQ(SiteTarget(), "http://torvane.example.org");
+    EXPECT_EQ(MailTarget("Torvane  ver 1.0"),
+              "mailto:author@torvane.example.org?subject=Torvane  ver 1.0");
+
+    struct Opener final : TargetOpener
+    {
+        std::vector<std::string> targets;
+        void open(std::string_view target) override { targets.emplace_back(target); }
+    } opener;
+    HelpCommands help(opener);
+    help.SText_SiteClick();
+    help.SText_PostClick();
+    EXPECT_EQ(opener.targets,
+              (std::vector<std::string>{"http://torvane.example.org",
+                                        "mailto:author@torvane.example.org?subject=Torvane  ver "
+                                        "1.0"}));
+    EXPECT_EQ(SiteHint(), "Посетить сайт автора:\r\nTorvane.Example.org");
+    EXPECT_EQ(MailHint(), "Написать автору:\r\nAuthor@Torvane.Example.org");
+}
+
+TEST(HelpContentTest, AsciiLowerTouchesOnlyAToZ)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"ABCXYZ.Example.ORG", "abcxyz.example.org"},
+        {"@[\\]^_`{", "@[\\]^_`{"},
+        {"ÄÖÜÉ", "ÄÖÜÉ"},
+        {"ПРИМЕР.РФ", "ПРИМЕР.РФ"},
+        {"İI", "İi"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(AsciiLower(text), expected) << text;
+}
+
+} // namespace
+} // namespace torvane

@@ -1,0 +1,554 @@
+#include "core/Numbering.h"
+#include "core/TextLines.h"
+#include "tests/core/FileTestSupport.h"
+#include "tests/window/FakeFrontEnd.h"
+#include "window/MainCommands.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+using namespace std::string_literals;
+using testing::FakeWindow;
+
+// A window over a settings file in a fresh folder; FormCreate has run.
+struct Window
+{
+    explicit Window(const std::string& settings = {})
+    {
+        if (!settings.empty())
+            testing::WriteBytes(settingsPath(), settings);
+        window = std::make_unique<FakeWindow>(settingsPath());
+        window->commands.FormCreate();
+    }
+    std::string settingsPath() const { return dir.file("Torvane.ini"); }
+    FakeWindow* operator->() { return window.get(); }
+
+    testing::TempDir dir;
+    std::unique_ptr<FakeWindow> window;
+};
+
+ChosenFile FileIn(const testing::TempDir& dir, const std::string& name)
+{
+    return {dir.file(name), dir.file(name)};
+}
+
+TEST(MainCommandsTest, FirstRunTakesTheDefaultsAndIsCentredOnTheDesktop)
+{
+    Window w;
+    EXPECT_EQ(w->frame.place.width, 410);
+    EXPECT_EQ(w->frame.place.height, 356);
+    EXPECT_FALSE(w->frame.moved);
+    EXPECT_EQ(w->options.emptyItem, 0);
+    EXPECT_EQ(w->options.alignItem, 1);
+    EXPECT_EQ(w->options.prefixText, "");
+    EXPECT_EQ(w->options.suffixText, ". ");
+    EXPECT_EQ(w->status.text, "");
+
+    w->commands.FormFirstShow();
+    EXPECT_EQ(w->frame.place, (ScreenRect{435, 222, 410, 356}));
+    // Only the first showing centres.
+    w->frame.place.left = 7;
+    w->commands.FormFirstShow();
+    EXPECT_EQ(w->frame.place.left, 7);
+}
+
+TEST(MainCommandsTest, StoredBoundsBecomeAWindowOnTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+        ScreenRect expected;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"sane place and size kept",
+         "Left=100\nTop=50\nWidth=600\nHeight=400\n",
+         {100, 50, 600, 400},
+         false},
+        {"narrow width becomes the minimum",
+         "Left=100\nTop=50\nWidth=300\n",
+         {100, 50, 410, 356},
+         false},
+        {"zero height keeps title bar and toolbar",
+         "Left=10\nTop=10\nHeight=0\n",
+         {10, 10, 410, 53},
+         false},
+        {"negative height", "Left=10\nTop=10\nHeight=-500\n", {10, 10, 410, 53}, false},
+        {"lowest height", "Left=10\nTop=10\nHeight=-2147483648\n", {10, 10, 410, 53}, false},
+        {"huge size fits the screen's available area",
+         "Left=0\nTop=0\nWidth=2147483647\nHeight=2147483647\n",
+         {0, 0, 1280, 770},
+         false},
+        {"position beyond every screen is centred",
+         "Left=2147483647\nTop=2147483647\n",
+         {435, 222, 410, 356},
+         true},
+        {"position left of every screen is centred",
+         "Left=-5000\nTop=100\n",
+         {435, 222, 410, 356},
+         true},
+        {"a window that fits is moved wholly inside its screen",
+         "Left=868\nTop=404\nWidth=804\nHeight=658\n",
+         {476, 112, 804, 658},
+         false},
+        {"left half off the screen comes in", "Left=-50\nTop=20\n", {0, 20, 410, 356}, false},
+        {"position without Top is centred", "Left=100\n", {435, 222, 410, 356}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(std::string("[Option]\n") + c.keys);
+        w->commands.FormFirstShow();
+        EXPECT_EQ(w->frame.place, c.expected);
+    }
+}
+
+TEST(MainCommandsTest, AWindowLargerThanItsScreenKeepsItsTitleBarWhereItWas)
+{
+    testing::TempDir dir;
+    testing::WriteBytes(dir.file("Torvane.ini"), "[Option]\nLeft=100\nTop=50\nWidth=5000\n");
+    FakeWindow w(dir.file("Torvane.ini"));
+    w.screens.available = {{0, 0, 400, 300}};
+    w.commands.FormCreate();
+    w.commands.FormFirstShow();
+    EXPECT_EQ(w.frame.place, (ScreenRect{100, 50, 410, 300}));
+}
+
+TEST(MainCommandsTest, StoredItemsAreClampedAsTheGroupsHoldThem)
+{
+    struct Case
+    {
+        const char* keys;
+        int empty;
+        int align;
+    };
+    const Case cases[] = {
+        {"Empty=5\nAlign=7\n", 2, 1},
+        {"Empty=-3\nAlign=-9\n", -1, -1},
+        {"Empty=1\nAlign=0\n", 1, 0},
+        {"Empty=abc\nAlign=0x1\n", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Window w(std::string("[Option]\n") + c.keys);
+        EXPECT_EQ(w->options.emptyItem, c.empty);
+        EXPECT_EQ(w->options.alignItem, c.align);
+    }
+}
+
+TEST(MainCommandsTest, CloseWritesTheEightKeysAndAGroupWithoutItemAsMinusOne)
+{
+    Window w;
+    w->options.emptyItem = -1;
+    w->frame.place = {12, -34, 500, 400};
+    w->options.prefixText = " [";
+    w->options.suffixText = "] ";
+    ASSERT_TRUE(w->commands.CloseRequested());
+    EXPECT_EQ(testing::ReadBytes(w.settingsPath()),
+              "[Option]\r\nLeft=12\r\nTop=-34\r\nWidth=500\r\nHeight=400\r\nEmpty=-1\r\n"
+              "Align=1\r\nBefor= [\r\nAfter=] \r\n");
+}
+
+TEST(MainCommandsTest, AFieldHoldsOneLineWhateverGotIntoIt)
+{
+    Window w;
+    w->options.prefixText = "<\r\n>";
+    w->options.suffixText = ".\nx";
+    w->editor.text = "a\nb\n";
+    w->commands.TBut_NumClick();
+    EXPECT_EQ(w->editor.text, "<1.a\n<2.b\n");
+    ASSERT_TRUE(w->commands.CloseRequested());
+
+    FakeWindow next(w.settingsPath());
+    next.commands.FormCreate();
+    EXPECT_EQ(next.options.prefixText, "<");
+    EXPECT_EQ(next.options.suffixText, ".");
+}
+
+TEST(MainCommandsTest, ARefusedSettingsWriteKeepsTheWindowOpenAndRetries)
+{
+    Window w;
+    // A folder where the file should be: every write is refused, also for root.
+    std::filesystem::create_directory(testing::PathOf(w.settingsPath()));
+    EXPECT_FALSE(w->commands.CloseRequested());
+    ASSERT_EQ(w->errors.messages.size(), 1u);
+    EXPECT_EQ(w->errors.captions[0], "Torvane  ver 1.0");
+    EXPECT_EQ(w->errors.messages[0], "Unable to write to " + w.settingsPath() + ".");
+
+    std::filesystem::remove(testing::PathOf(w.settingsPath()));
+    EXPECT_TRUE(w->commands.CloseRequested());
+    EXPECT_NE(testing::ReadBytes(w.settingsPath()).find("After=. "), std::string::npos);
+}
+
+TEST(MainCommandsTest, CloseButtonAsksTheWindowToClose)
+{
+    Window w;
+    w->commands.TBut_CloseClick();
+    EXPECT_EQ(w->frame.closeRequests, 1);
+}
+
+TEST(MainCommandsTest, NumberingFollowsTheChosenItems)
+{
+    struct Case
+    {
+        int empty;
+        int align;
+        const char* expected;
+        const char* status;
+    };
+    const char* const text = "a\n\n b\nc\n\nd\ne\nf\ng\nh\n";
+    const Case cases[] = {
+        {0, 1, " 1. a\n 2. \n 3.  b\n 4. c\n 5. \n 6. d\n 7. e\n 8. f\n 9. g\n10. h\n",
+         "Всего строк: 10, из них пронумеровано: 10"},
+        {1, 0, "1. a\n\n2.  b\n3. c\n\n4. d\n5. e\n6. f\n7. g\n8. h\n",
+         "Всего строк: 10, из них пронумеровано: 8"},
+        {2, 1, " 1. a\n 2.  b\n 3. c\n 4. d\n 5. e\n 6. f\n 7. g\n 8. h\n",
+         "Всего строк: 8, из них пронумеровано: 8"},
+        // No item chosen: empty lines removed, numbers padded on the right.
+        {-1, -1, " 1. a\n 2.  b\n 3. c\n 4. d\n 5. e\n 6. f\n 7. g\n 8. h\n",
+         "Всего строк: 8, из них пронумеровано: 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Window w;
+        w->editor.text = text;
+        w->options.emptyItem = c.empty;
+        w->options.alignItem = c.align;
+        w->commands.TBut_NumClick();
+        EXPECT_EQ(w->editor.text, c.expected);
+        EXPECT_EQ(w->status.text, c.status);
+        EXPECT_EQ(w->busy.depth, 0);
+    }
+}
+
+TEST(MainCommandsTest, NumberingATextOfManyPiecesAgreesWithTheListPass)
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += i % 7 == 0 ? std::string(i % 3, ' ') + "\n" : "line " + std::to_string(i) + "\n";
+    text += "last without break";
+    for (int empty = 0; empty < 3; ++empty) {
+        SCOPED_TRACE(empty);
+        Window w;
+        w->editor.text = text;
+        w->options.emptyItem = empty;
+        w->options.prefixText = "[";
+        w->commands.TBut_NumClick();
+        EXPECT_GT(w->editor.piecesTaken, 1);
+
+        TextLines lines = SplitLines(text);
+        const NumberingResult result =
+            NumberLines(lines, {"[", ". ", EmptyLineModeOfItem(empty), NumberAlignment::Right});
+        EXPECT_EQ(w->editor.text, JoinLines(lines, "\n"));
+        EXPECT_EQ(w->status.text, NumberingResultText(result));
+    }
+}
+
+TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
+{
+    testing::TempDir files;
+    std::string big;
+    std::string old;
+    for (int i = 0; i < 200000; ++i) {
+        big += "line of a big text " + std::to_string(i) + "\n";
+        old += "old line " + std::to_string(i) + "\n";
+    }
+    testing::WriteBytes(files.file("big.txt"), "\xEF\xBB\xBF" + big);
+
+    for (int cancelAt = 0; cancelAt < 4; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        Window w;
+        w->editor.text = old;
+        w->status.text = "Всего строк: 200000";
+        w->clipboard.content = big;
+
+        w->busy.reports = 0;
+        w->busy.cancelAt = cancelAt;
+        w->commands.TBut_NumClick();
+        w->busy.reports = 0;
+        w->dialogs.openAnswers.push_back(ChosenFile{files.file("big.txt"), "big.txt"});
+        w->commands.TBut_OpenClick();
+        w->busy.reports = 0;
+        w->commands.TBut_PasteClick();
+
+        EXPECT_TRUE(w->editor.text == old);
+        EXPECT_EQ(w->editor.changeEvents, 0);
+        EXPECT_EQ(w->status.text, "Всего строк: 200000");
+        EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
+        EXPECT_TRUE(w->errors.messages.empty());
+        EXPECT_EQ(w->busy.depth, 0);
+    }
+}
+
+TEST(MainCommandsTest, ATextThatCannotBeHeldIsRefusedBeforeTheEditorIsTouched)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("in.txt"), "\xFF\xFEo\0n\0e\0\r\0\n\0"s);
+    Window w;
+    w->editor.text = "kept\n";
+    w->status.text = "Всего строк: 1";
+    w->editor.bytesPerUnit = std::uint64_t(1) << 62;
+    w->clipboard.content = "pasted\n";
+
+    w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
+    w->commands.run([&] { w->commands.TBut_OpenClick(); });
+    w->commands.run([&] { w->commands.TBut_PasteClick(); });
+    w->commands.run([&] { w->commands.TBut_NumClick(); });
+    w->commands.run([&] { w->commands.REditKeyDown(EditorKey::V, {false, true, false}); });
+    w->commands.DropFiles({{true, FileIn(files, "in.txt")}});
+
+    EXPECT_EQ(w->editor.text, "kept\n");
+    EXPECT_EQ(w->editor.changeEvents, 0);
+    EXPECT_EQ(w->status.text, "Всего строк: 1");
+    EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
+    EXPECT_EQ(w->errors.messages, std::vector<std::string>(5, "Out of memory."));
+    EXPECT_EQ(w->busy.depth, 0);
+}
+
+TEST(MainCommandsTest, OpenReadsTheFileAndSaveWritesItBackInItsEncoding)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("in.txt"), "\xFF\xFEo\0n\0e\0\r\0t\0w\0o\0\n\0"s);
+    Window w;
+    w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
+    w->commands.TBut_OpenClick();
+    EXPECT_EQ(w->editor.text, "one\ntwo\n");
+    EXPECT_EQ(w->status.text, "Всего строк: 2");
+    EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf16Le);
+
+    w->commands.TBut_NumClick();
+    w->dialogs.saveAnswers.push_back(FileIn(files, "out.txt"));
+    w->commands.TBut_SaveClick();
+    EXPECT_EQ(testing::ReadBytes(files.file("out.txt")),
+              "\xFF\xFE\x31\0.\0 \0o\0n\0e\0\r\0\n\0\x32\0.\0 \0t\0w\0o\0\r\0\n\0"s);
+    EXPECT_EQ(w->status.text, "Всего строк: 2");
+}
+
+TEST(MainCommandsTest, FailedFileCommandsReportAndChangeNothing)
+{
+    testing::TempDir files;
+    Window w;
+    w->editor.text = "kept\n";
+    w->status.text = "Всего строк: 1";
+
+    const ChosenFile missing = FileIn(files, "missing.txt");
+    w->dialogs.openAnswers.push_back(missing);
+    EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_OpenClick(); }));
+    const ChosenFile noFolder = FileIn(files, "no/such/folder.txt");
+    w->dialogs.saveAnswers.push_back(noFolder);
+    EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_SaveClick(); }));
+
+    EXPECT_EQ(w->errors.messages,
+              (std::vector<std::string>{"Cannot open file " + missing.shownName + ".",
+                                        "Cannot create file " + noFolder.shownName + "."}));
+    EXPECT_EQ(w->editor.text, "kept\n");
+    EXPECT_EQ(w->status.text, "Всего строк: 1");
+    EXPECT_EQ(w->busy.depth, 0);
+}
+
+TEST(MainCommandsTest, EachDialogRemembersItsOwnLastNameAndCancelChangesNothing)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("a.txt"), "a\n");
+    Window w;
+    w->commands.TBut_OpenClick(); // cancelled
+    EXPECT_EQ(w->editor.changeEvents, 0);
+    EXPECT_EQ(w->status.text, "");
+
+    w->dialogs.openAnswers.push_back(FileIn(files, "a.txt"));
+    w->commands.TBut_OpenClick();
+    w->dialogs.openAnswers.push_back(FileIn(files, "missing.txt"));
+    w->commands.run([&] { w->commands.TBut_OpenClick(); });
+    w->commands.TBut_OpenClick();
+    w->commands.TBut_SaveClick(); // cancelled
+    w->dialogs.saveAnswers.push_back(FileIn(files, "b.txt"));
+    w->commands.TBut_SaveClick();
+    w->commands.TBut_SaveClick();
+
+    EXPECT_EQ(w->dialogs.openOffered,
+              (std::vector<std::string>{"", "", files.file("a.txt"), files.file("missing.txt")}));
+    EXPECT_EQ(w->dialogs.saveOffered, (std::vector<std::string>{"", "", files.file("b.txt")}));
+}
+
+TEST(MainCommandsTest, NewEmptiesTheEditorTheStatusAndForgetsTheEncoding)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("in.txt"), "\xEF\xBB\xBFx\n");
+    Window w;
+    w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
+    w->commands.TBut_OpenClick();
+    ASSERT_EQ(w->commands.textEncoding(), TextEncoding::Utf8Bom);
+    w->commands.TBut_NewClick();
+    EXPECT_EQ(w->editor.text, "");
+    EXPECT_EQ(w->status.text, "");
+    EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
+}
+
+TEST(MainCommandsTest, CopyPutsTheWholeTextOnTheClipboardAndShowsTheCount)
+{
+    Window w;
+    w->editor.text = "one\ntwo";
+    w->commands.TBut_CopyClick();
+    EXPECT_EQ(w->clipboard.content, "one\ntwo");
+    EXPECT_EQ(w->editor.selectedText(), "one\ntwo");
+    EXPECT_EQ(w->status.text, "Всего строк: 2");
+}
+
+TEST(MainCommandsTest, PasteReplacesTheWholeTextWithThePlainText)
+{
+    Window w;
+    w->editor.text = "old\n";
+    w->clipboard.content = "a\r\nb\rc";
+    w->commands.TBut_PasteClick();
+    EXPECT_EQ(w->editor.text, "a\nb\nc");
+    EXPECT_EQ(w->clipboard.content, "a\r\nb\rc");
+    EXPECT_EQ(w->clipboard.writes, 1);
+    EXPECT_EQ(w->editor.changeEvents, 1);
+}
+
+TEST(MainCommandsTest, APasteWithoutTextOnTheClipboardChangesNothing)
+{
+    Window w;
+    w->editor.text = "kept\n";
+    w->editor.selectionStart = 1;
+    w->editor.selectionEnd = 2;
+    w->commands.TBut_PasteClick();
+    EXPECT_TRUE(w->commands.REditKeyDown(EditorKey::V, {false, true, false}));
+    EXPECT_EQ(w->editor.text, "kept\n");
+    EXPECT_EQ(w->editor.changeEvents, 0);
+    EXPECT_FALSE(w->clipboard.content.has_value());
+    EXPECT_EQ(w->clipboard.writes, 0);
+}
+
+TEST(MainCommandsTest, EditorClipboardKeysCompareTheModifiersAsAWhole)
+{
+    struct Case
+    {
+        EditorKey key;
+        KeyModifiers modifiers;
+        const char* editorAfter;
+        const char* clipboardAfter;
+        bool handled;
+    };
+    const Case cases[] = {
+        {EditorKey::C, {false, true, false}, "abc", "b", true},
+        {EditorKey::Insert, {false, true, false}, "abc", "b", true},
+        {EditorKey::V, {false, true, false}, "aXc", "X", true},
+        {EditorKey::Insert, {true, false, false}, "aXc", "X", true},
+        {EditorKey::C, {true, true, false}, "abc", "X", false},
+        {EditorKey::V, {true, true, false}, "abc", "X", false},
+        {EditorKey::Insert, {true, true, false}, "abc", "X", false},
+        {EditorKey::Insert, {false, false, true}, "abc", "X", false},
+        {EditorKey::V, {false, true, true}, "abc", "X", false},
+        {EditorKey::Other, {false, true, false}, "abc", "X", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.editorAfter) + " " + c.clipboardAfter);
+        Window w;
+        w->editor.text = "abc";
+        w->editor.selectionStart = 1;
+        w->editor.selectionEnd = 2;
+        w->clipboard.content = "X";
+        EXPECT_EQ(w->commands.REditKeyDown(c.key, c.modifiers), c.handled);
+        EXPECT_EQ(w->editor.text, c.editorAfter);
+        EXPECT_EQ(w->clipboard.content, c.clipboardAfter);
+    }
+}
+
+TEST(MainCommandsTest, ABusyClipboardIsReported)
+{
+    Window w;
+    w->editor.text = "kept";
+    w->clipboard.busy = true;
+    EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_CopyClick(); }));
+    EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_PasteClick(); }));
+    EXPECT_FALSE(w->commands.run([&] {
+        w->commands.REditKeyDown(EditorKey::Insert, {true, false, false});
+    }));
+    EXPECT_EQ(w->errors.messages, std::vector<std::string>(3, "Cannot open clipboard."));
+    EXPECT_EQ(w->editor.text, "kept");
+    EXPECT_EQ(w->status.text, "");
+    EXPECT_EQ(w->busy.depth, 0);
+}
+
+TEST(MainCommandsTest, OneDroppedLocalFileOpensAndNothingElseIsTaken)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("d.txt"), "dropped\n");
+    const DroppedItem file{true, FileIn(files, "d.txt")};
+    const DroppedItem link{false, {}};
+    EXPECT_TRUE(MainCommands::AcceptsDrop({file}));
+    EXPECT_FALSE(MainCommands::AcceptsDrop({}));
+    EXPECT_FALSE(MainCommands::AcceptsDrop({file, file}));
+    EXPECT_FALSE(MainCommands::AcceptsDrop({link}));
+
+    Window w;
+    w->commands.DropFiles({file, file});
+    w->commands.DropFiles({link});
+    EXPECT_EQ(w->editor.changeEvents, 0);
+    w->commands.DropFiles({file});
+    EXPECT_EQ(w->editor.text, "dropped\n");
+    EXPECT_EQ(w->status.text, "Всего строк: 1");
+    w->commands.TBut_OpenClick();
+    EXPECT_EQ(w->dialogs.openOffered.back(), files.file("d.txt"));
+
+    w->commands.DropFiles({{true, FileIn(files, "gone.txt")}});
+    EXPECT_EQ(w->errors.messages,
+              std::vector<std::string>{"Cannot open file " + files.file("gone.txt") + "."});
+    EXPECT_EQ(w->editor.text, "dropped\n");
+}
+
+TEST(MainCommandsTest, HelpShowsTheHelpWindowAndTheChangeEventTheCount)
+{
+    Window w;
+    w->commands.TBut_HelpClick();
+    EXPECT_EQ(w->help.shown, 1);
+    w->editor.text = "a\nb\n";
+    w->commands.REditChange();
+    EXPECT_EQ(w->status.text, "Всего строк: 2");
+}
+
+TEST(MainCommandsTest, AFailureIsShownWithTheFullStopRule)
+{
+    struct Case
+    {
+        const char* message;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Cannot open file x", "Cannot open file x."},
+        {"Ends in a stop.", "Ends in a stop."},
+        {"Ends in a bracket)", "Ends in a bracket)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        testing::FakeErrorBox errors;
+        EXPECT_FALSE(RunHandler(errors, [&] { throw UserError(c.message); }));
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(errors.messages[0], c.shown);
+        EXPECT_EQ(errors.captions[0], "Torvane  ver 1.0");
+    }
+    testing::FakeErrorBox errors;
+    EXPECT_FALSE(RunHandler(errors, [] { throw std::bad_alloc(); }));
+    EXPECT_TRUE(RunHandler(errors, [] {}));
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"Out of memory."});
+}
+
+TEST(MainCommandsTest, TheCommandTableNamesEachButtonForScreenReaders)
+{
+    EXPECT_EQ(AccessibleName(kCommands[5]), "Нумеровать строки");
+    EXPECT_EQ(AccessibleDescription(kCommands[5]), "F9");
+    EXPECT_EQ(AccessibleDescription(kCommands[7]), "Alt+F4");
+    for (const CommandEntry& command : kCommands)
+        EXPECT_EQ(std::string(AccessibleName(command)) + "  (" +
+                      std::string(AccessibleDescription(command)) + ")",
+                  command.hint);
+}
+
+} // namespace
+} // namespace torvane
