@@ -1,0 +1,298 @@
+#include "win32/RichEditor.h"
+
+#include "win32/EditorCharacters.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <limits>
+#include <richedit.h>
+
+namespace torvane::win32 {
+namespace {
+
+// What the control takes at one time from the stream; the pieces the rules hand over are of
+// about a mebibyte.
+constexpr std::size_t kStreamUnits = std::size_t(1) << 16;
+// The runs a text given whole is handed to the control in.
+constexpr std::size_t kRunBytes = std::size_t(1) << 20;
+
+struct StreamIn
+{
+    const PieceSource& source;
+    std::wstring units;
+    std::size_t offset = 0;
+    bool more = true;
+    bool cancelled = false;
+    std::exception_ptr failure;
+};
+
+// Called by the control inside EM_STREAMIN; nothing may be thrown across it.
+DWORD CALLBACK ReadPiece(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* written) noexcept
+{
+    auto& stream = *reinterpret_cast<StreamIn*>(cookie);
+    *written = 0;
+    try {
+        while (stream.units.size() - stream.offset < kStreamUnits && stream.more) {
+            if (stream.offset > 0) {
+                stream.units.erase(0, stream.offset);
+                stream.offset = 0;
+            }
+            std::string piece;
+            const PieceStatus status = stream.source(piece);
+            if (status == PieceStatus::Cancelled) {
+                stream.cancelled = true;
+                return 1;
+            }
+            stream.more = status == PieceStatus::More;
+            AppendEditorText(piece, stream.units);
+        }
+        const std::size_t count = std::min<std::size_t>(stream.units.size() - stream.offset,
+                                                        static_cast<std::size_t>(size) / 2);
+        std::copy_n(stream.units.data() + stream.offset, count, reinterpret_cast<wchar_t*>(buffer));
+        stream.offset += count;
+        *written = static_cast<LONG>(count * 2);
+        return 0;
+    } catch (...) {
+        stream.failure = std::current_exception();
+        return 1;
+    }
+}
+
+struct StreamOut
+{
+    EditorTextReader reader;
+    std::exception_ptr failure;
+};
+
+DWORD CALLBACK WritePiece(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read) noexcept
+{
+    auto& stream = *reinterpret_cast<StreamOut*>(cookie);
+    *read = 0;
+    try {
+        stream.reader.read(
+            std::wstring_view(reinterpret_cast<const wchar_t*>(buffer), size / sizeof(wchar_t)));
+        *read = size;
+        return 0;
+    } catch (...) {
+        stream.failure = std::current_exception();
+        return 1;
+    }
+}
+
+std::vector<std::string> ReadOut(HWND control, std::size_t pieceBytes, DWORD flags)
+{
+    StreamOut stream{EditorTextReader(pieceBytes), nullptr};
+    EDITSTREAM callback{reinterpret_cast<DWORD_PTR>(&stream), 0, &WritePiece};
+    SendMessageW(control, EM_STREAMOUT, SF_TEXT | SF_UNICODE | flags,
+                 reinterpret_cast<LPARAM>(&callback));
+    if (stream.failure)
+        std::rethrow_exception(stream.failure);
+    stream.reader.finish();
+    return std::move(stream.reader.pieces());
+}
+
+void Select(HWND control, long from, long to)
+{
+    CHARRANGE range{from, to};
+    SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+}
+
+void DeleteRange(HWND control, long from, long to)
+{
+    Select(control, from, to);
+    SendMessageW(control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
+// The control's undo history, switched off while a whole text is replaced (which leaves no
+// undo step) and on again afterwards, empty.
+class UndoOff
+{
+public:
+    explicit UndoOff(HWND control) : control_(control)
+    {
+        SendMessageW(control_, EM_SETUNDOLIMIT, 0, 0);
+    }
+    ~UndoOff() { SendMessageW(control_, EM_SETUNDOLIMIT, kUndoSteps, 0); }
+    UndoOff(const UndoOff&) = delete;
+    UndoOff& operator=(const UndoOff&) = delete;
+
+private:
+    static constexpr WPARAM kUndoSteps = 100; // the control's own default
+    HWND control_;
+};
+
+// No painting of the control while its text is rebuilt; repainted whole afterwards.
+class RedrawOff
+{
+public:
+    explicit RedrawOff(HWND control) : control_(control)
+    {
+        SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+    }
+    ~RedrawOff()
+    {
+        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(control_, nullptr, TRUE);
+    }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    HWND control_;
+};
+
+} // namespace
+
+// While it lives, the control's own change notifications are not passed on.
+class RichEditor::Quiet
+{
+public:
+    explicit Quiet(RichEditor& editor) : editor_(editor) { ++editor_.quiet_; }
+    ~Quiet() { --editor_.quiet_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    RichEditor& editor_;
+};
+
+RichEditor::RichEditor(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+void RichEditor::attach(HWND control)
+{
+    control_ = control;
+    // The text mode can only be set while the control is empty, which it is now.
+    SendMessageW(control_, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    SendMessageW(control_, EM_EXLIMITTEXT, 0, std::numeric_limits<LONG>::max());
+    // No word wrap: a line of the text is a line of the control.
+    SendMessageW(control_, EM_SETTARGETDEVICE, 0, 1);
+    SendMessageW(control_, EM_SETEVENTMASK, 0, ENM_CHANGE);
+}
+
+void RichEditor::notify()
+{
+    if (quiet_ == 0 && changed_)
+        changed_();
+}
+
+long RichEditor::length() const
+{
+    GETTEXTLENGTHEX query{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    return static_cast<long>(
+        SendMessageW(control_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0));
+}
+
+std::uint64_t RichEditor::lineCount() const
+{
+    // The control counts the empty line after a final paragraph mark, and one line in an empty
+    // control; the last line is empty exactly then. Both are looked up, never counted.
+    const auto lines = static_cast<std::uint64_t>(SendMessageW(control_, EM_GETLINECOUNT, 0, 0));
+    const LRESULT lastLineLength = SendMessageW(control_, EM_LINELENGTH, length(), 0);
+    return lastLineLength == 0 && lines > 0 ? lines - 1 : lines;
+}
+
+std::vector<std::string> RichEditor::textPieces(std::size_t pieceBytes) const
+{
+    return ReadOut(control_, std::max<std::size_t>(pieceBytes, 1), 0);
+}
+
+std::string RichEditor::selectedText() const
+{
+    std::vector<std::string> pieces = ReadOut(control_, 0, SFF_SELECTION);
+    return pieces.empty() ? std::string() : std::move(pieces.front());
+}
+
+void RichEditor::selectAll()
+{
+    Select(control_, 0, -1);
+}
+
+void RichEditor::clear()
+{
+    {
+        const Quiet quiet(*this);
+        SetWindowTextW(control_, L"");
+    }
+    if (changed_)
+        changed_();
+}
+
+bool RichEditor::streamIn(const PieceSource& source, DWORD flags)
+{
+    StreamIn stream{source, {}, 0, true, false, nullptr};
+    EDITSTREAM callback{reinterpret_cast<DWORD_PTR>(&stream), 0, &ReadPiece};
+    SendMessageW(control_, EM_STREAMIN, SF_TEXT | SF_UNICODE | flags,
+                 reinterpret_cast<LPARAM>(&callback));
+    if (stream.failure)
+        std::rethrow_exception(stream.failure);
+    return !stream.cancelled;
+}
+
+bool RichEditor::replaceText(const PieceSource& source)
+{
+    bool replaced = false;
+    {
+        const Quiet quiet(*this);
+        const RedrawOff redraw(control_);
+        const UndoOff undo(control_);
+        // The new text goes in behind the old one, which is taken out only once the new text is
+        // complete: a cancel or a failure takes out what went in and leaves the old text as it
+        // was.
+        const long oldLength = length();
+        Select(control_, oldLength, oldLength);
+        try {
+            replaced = streamIn(source, SFF_SELECTION);
+        } catch (...) {
+            DeleteRange(control_, oldLength, -1);
+            throw;
+        }
+        if (replaced)
+            DeleteRange(control_, 0, oldLength);
+        else
+            DeleteRange(control_, oldLength, -1);
+        Select(control_, 0, 0);
+        SendMessageW(control_, EM_SCROLLCARET, 0, 0);
+    }
+    if (replaced && changed_)
+        changed_();
+    return replaced;
+}
+
+void RichEditor::insertAtSelection(std::string_view text)
+{
+    {
+        const Quiet quiet(*this);
+        std::size_t position = 0;
+        streamIn(
+            [text, &position](std::string& piece) {
+                // Handed over in runs, never cut inside a character, so that a long text is not
+                // held once more whole.
+                std::size_t end = std::min(text.size(), position + kRunBytes);
+                while (end < text.size() && end > position &&
+                       (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                    --end;
+                piece.append(text.substr(position, end - position));
+                position = end;
+                return position < text.size() ? PieceStatus::More : PieceStatus::Last;
+            },
+            SFF_SELECTION);
+    }
+    if (changed_)
+        changed_();
+}
+
+std::uint64_t RichEditor::memoryToHold(std::uint64_t lines, std::uint64_t utf16Units) const
+{
+    constexpr std::uint64_t kBytesPerLine = 512;
+    constexpr std::uint64_t kBytesPerUnit = 4;
+    constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+    const auto product = [](std::uint64_t a, std::uint64_t b) {
+        return a != 0 && b > kUnbounded / a ? kUnbounded : a * b;
+    };
+    const std::uint64_t forLines = product(lines, kBytesPerLine);
+    const std::uint64_t forUnits = product(utf16Units, kBytesPerUnit);
+    return forLines > kUnbounded - forUnits ? kUnbounded : forLines + forUnits;
+}
+
+} // namespace torvane::win32
