@@ -11,51 +11,53 @@
 namespace torvane::win32 {
 namespace {
 
-// What the control takes at one time from the stream; the pieces the rules hand over are of
-// about a mebibyte.
-constexpr std::size_t kStreamUnits = std::size_t(1) << 16;
-// The runs a text given whole is handed to the control in.
+// The most the control takes in one EM_REPLACESEL; the pieces the rules hand over are of about a
+// mebibyte.
+constexpr std::size_t kInsertUnits = std::size_t(1) << 16;
+// The runs a text given whole is handed over in.
 constexpr std::size_t kRunBytes = std::size_t(1) << 20;
 
-struct StreamIn
+void Select(HWND control, long from, long to)
 {
-    const PieceSource& source;
-    std::wstring units;
-    std::size_t offset = 0;
-    bool more = true;
-    bool cancelled = false;
-    std::exception_ptr failure;
-};
+    CHARRANGE range{from, to};
+    SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+}
 
-// Called by the control inside EM_STREAMIN; nothing may be thrown across it.
-DWORD CALLBACK ReadPiece(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* written) noexcept
+void ReplaceSelection(HWND control, const wchar_t* text, BOOL undoable)
 {
-    auto& stream = *reinterpret_cast<StreamIn*>(cookie);
-    *written = 0;
-    try {
-        while (stream.units.size() - stream.offset < kStreamUnits && stream.more) {
-            if (stream.offset > 0) {
-                stream.units.erase(0, stream.offset);
-                stream.offset = 0;
-            }
-            std::string piece;
-            const PieceStatus status = stream.source(piece);
-            if (status == PieceStatus::Cancelled) {
-                stream.cancelled = true;
-                return 1;
-            }
-            stream.more = status == PieceStatus::More;
-            AppendEditorText(piece, stream.units);
+    SendMessageW(control, EM_REPLACESEL, undoable, reinterpret_cast<LPARAM>(text));
+}
+
+// Puts the text source produces in place of the selection, a piece at a time: each piece goes in
+// as the control is to hold it (EditorCharacters), in runs that never split a surrogate pair. The
+// stand-ins leave no NUL in a run, so each is a string of its own. EM_STREAMIN cannot serve here:
+// wine's rich edit ignores SFF_SELECTION in plain-text mode and replaces the whole text.
+// Returns false when source reported a cancel.
+bool InsertPieces(HWND control, const PieceSource& source, BOOL undoable)
+{
+    std::wstring units;
+    for (;;) {
+        std::string piece;
+        const PieceStatus status = source(piece);
+        if (status == PieceStatus::Cancelled)
+            return false;
+        units.clear();
+        AppendEditorText(piece, units);
+        piece = std::string();
+        std::size_t position = 0;
+        while (position < units.size()) {
+            std::size_t end = std::min(units.size(), position + kInsertUnits);
+            if (end < units.size() && units[end - 1] >= 0xD800 && units[end - 1] <= 0xDBFF)
+                --end;
+            const wchar_t saved = end < units.size() ? units[end] : L'\0';
+            units[end] = L'\0'; // units keeps room for its own terminator at units.size()
+            ReplaceSelection(control, units.data() + position, undoable);
+            if (end < units.size())
+                units[end] = saved;
+            position = end;
         }
-        const std::size_t count = std::min<std::size_t>(stream.units.size() - stream.offset,
-                                                        static_cast<std::size_t>(size) / 2);
-        std::copy_n(stream.units.data() + stream.offset, count, reinterpret_cast<wchar_t*>(buffer));
-        stream.offset += count;
-        *written = static_cast<LONG>(count * 2);
-        return 0;
-    } catch (...) {
-        stream.failure = std::current_exception();
-        return 1;
+        if (status == PieceStatus::Last)
+            return true;
     }
 }
 
@@ -92,16 +94,10 @@ std::vector<std::string> ReadOut(HWND control, std::size_t pieceBytes, DWORD fla
     return std::move(stream.reader.pieces());
 }
 
-void Select(HWND control, long from, long to)
-{
-    CHARRANGE range{from, to};
-    SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-}
-
 void DeleteRange(HWND control, long from, long to)
 {
     Select(control, from, to);
-    SendMessageW(control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    ReplaceSelection(control, L"", FALSE);
 }
 
 // The control's undo history, switched off while a whole text is replaced (which leaves no
@@ -205,7 +201,8 @@ std::string RichEditor::selectedText() const
 
 void RichEditor::selectAll()
 {
-    Select(control_, 0, -1);
+    // Up to the text's end: the paragraph mark the control keeps behind it is no part of it.
+    Select(control_, 0, length());
 }
 
 void RichEditor::clear()
@@ -216,17 +213,6 @@ void RichEditor::clear()
     }
     if (changed_)
         changed_();
-}
-
-bool RichEditor::streamIn(const PieceSource& source, DWORD flags)
-{
-    StreamIn stream{source, {}, 0, true, false, nullptr};
-    EDITSTREAM callback{reinterpret_cast<DWORD_PTR>(&stream), 0, &ReadPiece};
-    SendMessageW(control_, EM_STREAMIN, SF_TEXT | SF_UNICODE | flags,
-                 reinterpret_cast<LPARAM>(&callback));
-    if (stream.failure)
-        std::rethrow_exception(stream.failure);
-    return !stream.cancelled;
 }
 
 bool RichEditor::replaceText(const PieceSource& source)
@@ -242,7 +228,7 @@ bool RichEditor::replaceText(const PieceSource& source)
         const long oldLength = length();
         Select(control_, oldLength, oldLength);
         try {
-            replaced = streamIn(source, SFF_SELECTION);
+            replaced = InsertPieces(control_, source, FALSE);
         } catch (...) {
             DeleteRange(control_, oldLength, -1);
             throw;
@@ -264,7 +250,8 @@ void RichEditor::insertAtSelection(std::string_view text)
     {
         const Quiet quiet(*this);
         std::size_t position = 0;
-        streamIn(
+        InsertPieces(
+            control_,
             [text, &position](std::string& piece) {
                 // Handed over in runs, never cut inside a character, so that a long text is not
                 // held once more whole.
@@ -276,7 +263,7 @@ void RichEditor::insertAtSelection(std::string_view text)
                 position = end;
                 return position < text.size() ? PieceStatus::More : PieceStatus::Last;
             },
-            SFF_SELECTION);
+            TRUE);
     }
     if (changed_)
         changed_();

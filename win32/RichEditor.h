@@ -1,8 +1,9 @@
 #pragma once
 
 // The text editor REdit as the main window's rules see it: a rich-edit control (Msftedit.dll)
-// in plain-text mode, its text going in and out in pieces through EM_STREAMIN and EM_STREAMOUT,
-// never as one more whole copy, and every character of the user's text kept (EditorCharacters).
+// in plain-text mode, its text going in through EM_REPLACESEL and out through EM_STREAMOUT in
+// pieces, never as one more whole copy, and every character of the user's text kept
+// (EditorCharacters).
 
 #include "window/FrontEnd.h"
 
@@ -41,9 +42,6 @@ public:
 
 private:
     class Quiet;
-    // Streams source into the control in place of the selection; false when source reported a
-    // cancel. A failure of source is thrown once the stream has stopped.
-    bool streamIn(const PieceSource& source, DWORD flags);
 
     HWND control_ = nullptr;
     std::function<void()> changed_;
