@@ -178,7 +178,10 @@ void SystemClipboard::setText(std::string_view text)
         if (units[i] == L'\n' && (i == 0 || units[i - 1] != L'\r'))
             ++breaks;
     }
-    OwnedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, (units.size() + breaks + 1) * sizeof(wchar_t)));
+    // Zeroed: the block may be larger than asked for, and a reader that takes its whole size
+    // (wine's bridge to the X clipboard does) must find nothing after the text but NULs.
+    OwnedGlobal memory(
+        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (units.size() + breaks + 1) * sizeof(wchar_t)));
     if (!memory)
         throw std::bad_alloc();
     {

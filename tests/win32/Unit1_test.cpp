@@ -286,6 +286,14 @@ TEST(MainWindow, CopyAndPasteCommandsGoThroughTheClipboard)
 {
     Windows windows;
     SetFocus(windows.form1().REdit);
+    for (const char* text : {"abc\ndef", "x\n", "", "\n\n"}) {
+        windows.clipboard.setText(text);
+        windows.press(VK_F6);
+        EXPECT_EQ(windows.editorText(), text);
+        windows.clipboard.setText("other");
+        windows.press(VK_F5);
+        EXPECT_EQ(windows.clipboard.text(), text);
+    }
     windows.clipboard.setText("one\ntwo\n");
     windows.press(VK_F6);
     EXPECT_EQ(windows.editorText(), "one\ntwo\n");
