@@ -10,7 +10,9 @@ program=$1
 numberer=$2
 wine=$3
 source "$(dirname "$0")/virtual_display.sh"
+source "$(dirname "$0")/wine_desktop.sh"
 start_display
+start_wine_desktop
 export WINEDEBUG=-all LC_ALL=C.UTF-8 LANGUAGE=
 
 mkdir -p "$work/bin" "$work/files"
@@ -39,13 +41,21 @@ start_program() {
     main_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
         | head -n1) || fail "the main window did not appear"
     xdotool windowactivate --sync "$main_window"
+    eventually main_window_active || fail "the main window did not become active"
 }
+main_window_active() { [ "$(xdotool getactivewindow 2> /dev/null)" = "$main_window" ]; }
 
-# Types a name into the file dialog titled $1 and confirms it.
+# Presses $1 and types a name into the file dialog titled $2 that it opens, and confirms it. The
+# key is pressed once more if no dialog has come after a while: a key that reached the window
+# before it could take keys is lost, a second press while the dialog is open goes to the dialog.
 answer_dialog() {
     local dialog
-    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1) \
-        || fail "the dialog '$1' did not appear"
+    key "$1"
+    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "$2" | head -n1) || {
+        main_window_active && key "$1"
+        dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$2" | head -n1)
+    } || fail "the dialog '$2' did not appear"
+    shift
     xdotool windowactivate --sync "$dialog"
     xdotool type --delay 20 "$2"
     key Return
@@ -59,16 +69,14 @@ start_program
 
 step "open a file with F3, typing its name"
 printf 'Строка один\r\n\r\n  two\r\nthree\r\n' > "$work/files/in.txt"
-key F3
-answer_dialog '^Open$' "$(windows_name "$work/files/in.txt")"
+answer_dialog F3 '^Open$' "$(windows_name "$work/files/in.txt")"
 key F5
 eventually clipboard_is $'Строка один\n\n  two\nthree\n.' \
     || fail "opened text on the clipboard: '$(clipboard)'"
 
 step "number with F9 and save with F2: the same bytes as torvane-number"
 key F9
-key F2
-answer_dialog '^Save As$' "$(windows_name "$work/files/out")"
+answer_dialog F2 '^Save As$' "$(windows_name "$work/files/out")"
 eventually test -s "$work/files/out.txt" || fail "F2 wrote no out.txt"
 (cd "$work/files" && "$wine" "$work/bin/torvane-number.exe" in.txt > expected.txt)
 cmp "$work/files/expected.txt" "$work/files/out.txt" \

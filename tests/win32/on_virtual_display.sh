@@ -4,5 +4,7 @@
 # Usage: on_virtual_display.sh COMMAND [ARGUMENTS...]
 set -euo pipefail
 source "$(dirname "$0")/../e2e/virtual_display.sh"
+source "$(dirname "$0")/../e2e/wine_desktop.sh"
 start_display 1024x768
+start_wine_desktop
 "$@"
