@@ -1,6 +1,7 @@
 #include "win32/Controls.h"
 
 #include "win32/Dpi.h"
+#include "win32/Images.h"
 #include "win32/Wide.h"
 
 #include <algorithm>
@@ -53,6 +54,16 @@ std::string ControlText(HWND control)
 void SetControlText(HWND control, std::string_view text)
 {
     SetWindowTextW(control, Wide(text).c_str());
+}
+
+void SetWindowIcons(HWND window, UINT dpi, OwnedIcon& smallIcon, OwnedIcon& bigIcon)
+{
+    OwnedIcon newSmall = ApplicationIcon(SystemMetricForDpi(SM_CXSMICON, dpi));
+    OwnedIcon newBig = ApplicationIcon(SystemMetricForDpi(SM_CXICON, dpi));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(newSmall.get()));
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(newBig.get()));
+    smallIcon = std::move(newSmall);
+    bigIcon = std::move(newBig);
 }
 
 DesignRect Inside(const DesignRect& outer, const DesignRect& place)

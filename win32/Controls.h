@@ -33,6 +33,10 @@ void SetFont(HWND control, HFONT font);
 std::string ControlText(HWND control);
 void SetControlText(HWND control, std::string_view text);
 
+// The application icon at the sizes the system asks for at dpi, given to window; the icons are
+// kept in smallIcon and bigIcon for as long as the window shows them.
+void SetWindowIcons(HWND window, UINT dpi, OwnedIcon& smallIcon, OwnedIcon& bigIcon);
+
 // A DesignRect inside another one: place relative to outer's top-left corner.
 DesignRect Inside(const DesignRect& outer, const DesignRect& place);
 

@@ -271,8 +271,10 @@ void RichEditor::insertAtSelection(std::string_view text)
 
 std::uint64_t RichEditor::memoryToHold(std::uint64_t lines, std::uint64_t utf16Units) const
 {
-    constexpr std::uint64_t kBytesPerLine = 512;
-    constexpr std::uint64_t kBytesPerUnit = 4;
+    // Measured on wine 8's rich edit, the hungriest of the controls this runs on: about 2 KB for
+    // each line and 28 bytes for each character. Microsoft's control needs a fraction of that.
+    constexpr std::uint64_t kBytesPerLine = 2048;
+    constexpr std::uint64_t kBytesPerUnit = 32;
     constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
     const auto product = [](std::uint64_t a, std::uint64_t b) {
         return a != 0 && b > kUnbounded / a ? kUnbounded : a * b;

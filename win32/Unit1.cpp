@@ -234,6 +234,7 @@ void TForm1::nameControlsForScreenReaders()
 
 void TForm1::applyScale()
 {
+    SetWindowIcons(Window(), dpi_, smallIcon_, bigIcon_);
     windowFont_ = DesignFont(kWindowFont, dpi_);
     editorFont_ = DesignFont(kEditorFont, dpi_);
     for (const HWND control : {GBox_Simv, Lab_Befor, Lab_After, GroupBox1, Lab_Count})

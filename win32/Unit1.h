@@ -120,6 +120,8 @@ private:
     OwnedFont windowFont_;
     OwnedFont editorFont_;
     OwnedBrush lightGrey_;
+    OwnedIcon smallIcon_;
+    OwnedIcon bigIcon_;
     OwnedImageList images_;
     OwnedWindow statusTip_;
     HWND lastFocus_ = nullptr;

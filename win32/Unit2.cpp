@@ -131,6 +131,7 @@ void TForm2::FormCreate()
 
 void TForm2::applyScale()
 {
+    SetWindowIcons(Window(), dpi_, smallIcon_, bigIcon_);
     textFont_ = DesignFont(kTextFont, dpi_);
     linkFont_ = DesignFont(kLinkFont, dpi_);
     nameFont_ = DesignFont(kNameFont, dpi_);

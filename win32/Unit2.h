@@ -57,6 +57,8 @@ private:
     OwnedFont linkFont_;
     OwnedFont nameFont_;
     OwnedBrush teal_;
+    OwnedIcon smallIcon_;
+    OwnedIcon bigIcon_;
     OwnedWindow tips_;
     std::wstring siteHint_;
     std::wstring mailHint_;
