@@ -1,7 +1,7 @@
 // The program's main block: the application, its title, the main window and the hidden help
 // window, then the event loop until the main window closes.
 
-#include "app/Platform.h"
+#include "app/QtServices.h"
 #include "app/SettingsLocation.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -61,7 +61,6 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     QApplication::setWindowIcon(ApplicationIcon());
     // The system's dialogs (open, save, the error box's button) speak the system's language, as
     // far as Qt's own translations are installed; without them they stay English.

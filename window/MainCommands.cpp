@@ -152,6 +152,29 @@ private:
     std::uint64_t kept_ = 0;
 };
 
+// One phase of a command's progress: its own done and total become the part from first/parts
+// to last/parts of the whole.
+class PhaseProgress final : public Progress
+{
+public:
+    PhaseProgress(Progress& whole, std::uint64_t first, std::uint64_t last, std::uint64_t parts)
+        : whole_(whole), first_(first), last_(last), parts_(parts)
+    {}
+    bool advance(std::uint64_t done, std::uint64_t total) override
+    {
+        constexpr std::uint64_t kScale = 1 << 20;
+        const auto within =
+            total == 0 ? 0 : static_cast<std::uint64_t>(static_cast<double>(done) / total * kScale);
+        return whole_.advance(first_ * kScale + within * (last_ - first_), parts_ * kScale);
+    }
+
+private:
+    Progress& whole_;
+    std::uint64_t first_;
+    std::uint64_t last_;
+    std::uint64_t parts_;
+};
+
 // Where a window's title bar is taken to be: a little inside the frame's top-left corner.
 constexpr std::int64_t kTitleBarX = 60;
 constexpr std::int64_t kTitleBarY = 10;
@@ -196,6 +219,12 @@ std::string_view AccessibleDescription(const CommandEntry& command)
     return keys;
 }
 
+ScreenRect CentredOnDesktop(std::int64_t width, std::int64_t height, const ScreenRect& desktop)
+{
+    return {std::max<std::int64_t>((desktop.width - width) / 2, 0),
+            std::max<std::int64_t>((desktop.height - height) / 2, 0), width, height};
+}
+
 void ShowError(ErrorBox& errors, std::string_view message)
 {
     errors.show(kApplicationTitle, WithFullStop(message));
@@ -204,7 +233,12 @@ void ShowError(ErrorBox& errors, std::string_view message)
 void EnsureRoomFor(const EditorText& editor, std::string_view text)
 {
     // A UTF-8 text never has more UTF-16 units than bytes.
-    EnsureMemoryFor(editor.memoryToHold(CountLines(text), text.size()));
+    EnsureRoomFor(editor, CountLines(text), text.size());
+}
+
+void EnsureRoomFor(const EditorText& editor, std::uint64_t lines, std::uint64_t utf16Units)
+{
+    EnsureMemoryFor(editor.memoryToHold(lines, utf16Units));
 }
 
 MainCommands::MainCommands(FrontEnd front, std::string settingsPath)
@@ -263,9 +297,9 @@ void MainCommands::FormFirstShow()
     if (positionKept_)
         return;
     const ScreenRect window = front_.frame.bounds();
-    const ScreenRect desktop = front_.screens.desktop();
-    front_.frame.moveTo(std::max<std::int64_t>((desktop.width - window.width) / 2, 0),
-                        std::max<std::int64_t>((desktop.height - window.height) / 2, 0));
+    const ScreenRect place =
+        CentredOnDesktop(window.width, window.height, front_.screens.desktop());
+    front_.frame.moveTo(place.left, place.top);
 }
 
 void MainCommands::FormClose()
@@ -336,7 +370,8 @@ bool MainCommands::replaceEditorText(std::string_view text, std::string_view cap
     const std::unique_ptr<Progress> progress = front_.busy.beginProgress(caption);
     std::size_t position = 0;
     return front_.editor.replaceText([&](std::string& piece) {
-        if (!text.empty() && !progress->advance(position, text.size()))
+        // Asked after each piece, never before the first: a text of one piece shows nothing.
+        if (position > 0 && !progress->advance(position, text.size()))
             return PieceStatus::Cancelled;
         const std::size_t end = PieceEnd(text, position);
         piece.append(text.substr(position, end - position));
@@ -355,7 +390,8 @@ void MainCommands::TBut_SaveClick()
     const GiveBackMemory giveBack;
     const Busy busy(front_.busy);
     std::string text;
-    for (std::string& piece : front_.editor.textPieces(kPieceBytes)) {
+    std::optional<std::vector<std::string>> pieces = front_.editor.textPieces(kPieceBytes, nullptr);
+    for (std::string& piece : *pieces) {
         text += piece;
         piece = std::string();
     }
@@ -402,10 +438,20 @@ void MainCommands::TBut_NumClick()
                                    EmptyLineModeOfItem(front_.options.emptyLineItem()),
                                    AlignmentOfItem(front_.options.alignmentItem())};
 
+    // One progress for the whole command: reading the text is its first third, putting the
+    // numbered text back the rest.
+    const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kNumberProgress);
+    PhaseProgress reading(*progress, 0, 1, 3);
+    PhaseProgress writing(*progress, 1, 3, 3);
+
     // WorkLines, the working copy of the editor's lines, holds their text in UTF-8 pieces of
     // whole lines, numbered a line at a time on their way back into the editor: a list of
     // separate strings would cost several times the text on short lines.
-    std::vector<std::string> WorkLines = front_.editor.textPieces(kPieceBytes);
+    std::optional<std::vector<std::string>> read = front_.editor.textPieces(kPieceBytes, &reading);
+    if (!read)
+        return;
+    std::vector<std::string> WorkLines = std::move(*read);
+    read.reset();
     std::uint64_t lineCount = 0;
     std::uint64_t sourceBytes = 0;
     for (const std::string& piece : WorkLines) {
@@ -420,10 +466,9 @@ void MainCommands::TBut_NumClick()
         lineCount,
         SaturatingSum(sourceBytes + lineCount, SaturatingProduct(lineCount, headBytes))));
 
-    const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kNumberProgress);
     NumberedPieces pieces(WorkLines, numberer);
     const bool done = front_.editor.replaceText([&](std::string& piece) {
-        if (sourceBytes != 0 && !progress->advance(pieces.consumed(), sourceBytes))
+        if (pieces.consumed() > 0 && !writing.advance(pieces.consumed(), sourceBytes))
             return PieceStatus::Cancelled;
         return pieces.fill(piece) ? PieceStatus::More : PieceStatus::Last;
     });

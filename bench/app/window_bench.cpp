@@ -10,7 +10,9 @@
 // QT_QPA_PLATFORM=xcb it measures the real window, painting included. Each figure comes from a
 // child process of its own, so that a peak is that run's alone.
 
-#include "app/Platform.h"
+#include "app/QtServices.h"
+#include "app/QtText.h"
+#include "app/RadioGroup.h"
 #include "app/Unit1.h"
 #include "core/Numbering.h"
 #include "tests/support/ProcessMemory.h"

@@ -260,7 +260,7 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
     }
     testing::WriteBytes(files.file("big.txt"), "\xEF\xBB\xBF" + big);
 
-    for (int cancelAt = 0; cancelAt < 4; ++cancelAt) {
+    for (int cancelAt = 0; cancelAt < 3; ++cancelAt) {
         SCOPED_TRACE(cancelAt);
         Window w;
         w->editor.text = old;
