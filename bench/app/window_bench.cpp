@@ -13,6 +13,7 @@
 #include "app/Platform.h"
 #include "app/Unit1.h"
 #include "core/Numbering.h"
+#include "tests/support/NumberingModel.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <QApplication>
@@ -96,7 +97,7 @@ int RunFloor(long lines, int length, bool whole)
     const double baseMiB = ProcessStatusMiB("VmRSS:");
     {
         TextLines numbered = SplitLines(MakeText(lines, length));
-        NumberLines(numbered, NumberingOptions{});
+        model::NumberLines(numbered, NumberingOptions{});
         const std::string text = JoinLines(numbered, "\n");
         numbered = TextLines();
         if (whole) {
