@@ -19,11 +19,11 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
 
-// The line break a text file's bytes hold first, in the form NumberFileToSink takes as eol: "\r\n",
-// "\n" or "\r"; empty when the text has none. A UTF-16 file (told by its byte-order mark, as
-// DetectEncoding tells it) is read in code units; any other file in bytes, which gives the same
-// answer for UTF-8 and Windows-1251. The bytes are read only up to the first break, so a huge text
-// costs no second pass.
-std::string_view FirstLineBreak(std::string_view bytes);
+// The line break a text file's bytes hold first (FirstLineBreak), in the form NumberFileToSink
+// takes as eol: "\r\n", "\n" or "\r"; empty when the text has none. A UTF-16 file (told by its
+// byte-order mark, as DetectEncoding tells it) is read in code units; any other file in bytes,
+// which gives the same answer for UTF-8 and Windows-1251. The bytes are read only up to the first
+// break, so a huge text costs no second pass.
+std::string_view FirstLineBreakOfFile(std::string_view bytes);
 
 } // namespace torvane

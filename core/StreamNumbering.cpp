@@ -3,6 +3,7 @@
 #include "core/ChunkWriter.h"
 #include "core/HeldHead.h"
 #include "core/StreamScan.h"
+#include "core/TextLines.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -248,22 +249,16 @@ const char* NumberingPass::State::numberWholeLines(const char* p, const char* en
 
 const char* NumberingPass::State::continueLine(const char* p, const char* end)
 {
-    const auto size = static_cast<std::size_t>(end - p);
-    const char* at = static_cast<const char*>(std::memchr(p, '\n', size));
-    if (splitting == Splitting::Any) {
-        const std::size_t beforeLf = at != nullptr ? static_cast<std::size_t>(at - p) : size;
-        if (const void* cr = std::memchr(p, '\r', beforeLf))
-            at = static_cast<const char*>(cr);
-    }
-    if (at == nullptr) {
-        extendLine(std::string_view(p, size));
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    LineBreakAt lineBreak{rest.find('\n'), "\n"};
+    if (splitting == Splitting::Any)
+        lineBreak = FindLineBreak(rest);
+    if (lineBreak.at >= rest.size()) {
+        extendLine(rest);
         return end;
     }
-    endLine(std::string_view(p, static_cast<std::size_t>(at - p)));
-    const char* next = at + 1;
-    if (*at == '\r' && next != end && *next == '\n')
-        ++next;
-    return next;
+    endLine(rest.substr(0, lineBreak.at));
+    return p + lineBreak.at + lineBreak.text.size();
 }
 
 void NumberingPass::State::startNumberedLine()

@@ -16,8 +16,10 @@ enum class TextEncoding {
     Windows1251, // one byte per character; all 256 byte values map to a character
 };
 
-// The byte-order mark a UTF-8 file may begin with.
+// The byte-order marks a text file may begin with: U+FEFF in its encoding.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+inline constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+inline constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 // Decides a file's encoding from its bytes so that DecodeText and EncodeText give back exactly
 // these bytes. A UTF-16 byte-order mark wins when an even number of bytes follows it; text behind

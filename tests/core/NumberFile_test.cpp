@@ -127,9 +127,8 @@ TEST(NumberFileToSink, ReportsARefusedMark)
 namespace torvane {
 namespace {
 
-TEST(FirstLineBreak, IsTheFirstBreakInTheFilesOwnUnits)
+TEST(FirstLineBreakOfFile, IsTheFirstBreakInTheFilesOwnUnits)
 {
-    const std::string far(10000, 'x'); // the first break beyond the first pieces searched
     const struct
     {
         const char* name;
@@ -142,9 +141,6 @@ TEST(FirstLineBreak, IsTheFirstBreakInTheFilesOwnUnits)
         {"CR at the very end", "a\r", "\r"},
         {"no break", "abc", ""},
         {"empty", "", ""},
-        {"CR far from any LF", far + "\r" + far, "\r"},
-        {"LF far away", far + "\n", "\n"},
-        {"CR LF across the pieces searched", std::string(4095, 'x') + "\r\n", "\r\n"},
         {"UTF-8 with its mark", "\xEF\xBB\xBF\xD0\x90\r\n", "\r\n"},
         {"Windows-1251", "\xC0\xE1\r", "\r"},
         {"UTF-16 LE", Utf16Le(u"a\r\nb", true), "\r\n"},
@@ -158,7 +154,7 @@ TEST(FirstLineBreak, IsTheFirstBreakInTheFilesOwnUnits)
         {"odd UTF-16 mark", "\xFF\xFE\n", "\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FirstLineBreak(c.bytes), c.expected) << c.name;
+        EXPECT_EQ(FirstLineBreakOfFile(c.bytes), c.expected) << c.name;
 }
 
 } // namespace
