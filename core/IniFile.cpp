@@ -304,10 +304,8 @@ bool ReadIniText(const std::string& fileName, IniText& text)
     const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 2));
     if (head == kUtf16LeBom || head == kUtf16BeBom) {
         text.encoding = head == kUtf16LeBom ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
-        if (bytes.size() % 2 != 0) {
-            text.strayByte = bytes.substr(bytes.size() - 1);
-            bytes.pop_back();
-        }
+        text.strayByte = StrayByte(bytes, text.encoding);
+        bytes.resize(bytes.size() - text.strayByte.size());
         text.content = DecodeText(bytes, text.encoding);
         TextEncoding encoding = text.encoding;
         text.writable = EncodeText(text.content, encoding) == bytes;

@@ -37,7 +37,7 @@ std::string_view FirstUtf16LineBreak(std::string_view bytes, bool littleEndian)
         const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
         return littleEndian ? byte(at) | byte(at + 1) << 8 : byte(at) << 8 | byte(at + 1);
     };
-    // The mark takes the first unit.
+    // The mark takes the first unit; a stray byte after the last whole unit is none.
     const std::size_t units = bytes.size() / 2;
     for (std::size_t i = 1; i < units; ++i) {
         if (const char32_t u = unit(2 * i); IsLineBreakCharacter(u))
@@ -50,12 +50,10 @@ std::string_view FirstUtf16LineBreak(std::string_view bytes, bool littleEndian)
 
 std::string_view FirstLineBreakOfFile(std::string_view bytes)
 {
-    if (bytes.size() % 2 == 0) {
-        if (bytes.starts_with(kUtf16LeBom))
-            return FirstUtf16LineBreak(bytes, true);
-        if (bytes.starts_with(kUtf16BeBom))
-            return FirstUtf16LineBreak(bytes, false);
-    }
+    if (bytes.starts_with(kUtf16LeBom))
+        return FirstUtf16LineBreak(bytes, true);
+    if (bytes.starts_with(kUtf16BeBom))
+        return FirstUtf16LineBreak(bytes, false);
     return FirstLineBreak(bytes);
 }
 
@@ -102,7 +100,9 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
         break;
     }
 
-    // UTF-16: numbered as UTF-8 in memory, then encoded back whole.
+    // UTF-16: numbered as UTF-8 in memory, then encoded back whole, with a stray byte after it.
+    const std::string_view stray = StrayByte(bytes, encoding);
+    bytes.remove_suffix(stray.size());
     std::string numbered;
     StreamNumberingOutcome outcome;
     {
@@ -118,6 +118,8 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
     for (std::string_view rest = encoded; !rest.empty() && outcome.written;
          rest.remove_prefix(std::min(rest.size(), part)))
         outcome.written = sink.write(rest.substr(0, part));
+    if (!stray.empty() && outcome.written)
+        outcome.written = sink.write(stray);
     // The encoded bytes must outlive the sink's last write.
     if (!sink.finish())
         outcome.written = false;

@@ -464,17 +464,23 @@ bool EncodeCp1251(std::string_view utf8, std::string& out)
 
 TextEncoding DetectEncoding(std::string_view bytes)
 {
-    // Only an even count of bytes after the mark can be UTF-16 without dropping a byte.
-    if (bytes.size() % 2 == 0) {
-        if (StartsWith(bytes, kUtf16LeBom))
-            return TextEncoding::Utf16Le;
-        if (StartsWith(bytes, kUtf16BeBom))
-            return TextEncoding::Utf16Be;
-    }
+    // Also of an odd length: the mark says what the characters are, and the one byte too many
+    // that no reading as UTF-16 can take is kept aside (StrayByte). Read as 8-bit text instead,
+    // every byte of such a file, halves of characters included, would be taken for a character.
+    if (StartsWith(bytes, kUtf16LeBom))
+        return TextEncoding::Utf16Le;
+    if (StartsWith(bytes, kUtf16BeBom))
+        return TextEncoding::Utf16Be;
     // A UTF-8 mark in front of ill-formed UTF-8 is not trusted: Windows-1251 keeps every byte.
     if (IsValidUtf8(bytes))
         return StartsWith(bytes, kUtf8Bom) ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
     return TextEncoding::Windows1251;
+}
+
+std::string_view StrayByte(std::string_view bytes, TextEncoding encoding)
+{
+    const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    return utf16 && bytes.size() % 2 != 0 ? bytes.substr(bytes.size() - 1) : std::string_view();
 }
 
 bool IsValidUtf8(std::string_view bytes)

@@ -150,8 +150,9 @@ TEST(FirstLineBreakOfFile, IsTheFirstBreakInTheFilesOwnUnits)
         // The bytes 0A and 0D inside other code units are no breaks: U+0A0D, U+0D0A.
         {"UTF-16 LE, break bytes in other units", Utf16Le(u"\u0A0D\u0D0A\r", true), "\r"},
         {"UTF-16 BE without any break", Utf16Be(u"\u0D0A\u0A0D"), ""},
-        // An odd count of bytes after FF FE is no UTF-16 (as DetectEncoding decides): bytes.
-        {"odd UTF-16 mark", "\xFF\xFE\n", "\n"},
+        // A stray byte after the last whole unit is no character, nor a break.
+        {"UTF-16 LE, a stray LF after the mark", "\xFF\xFE\n", ""},
+        {"UTF-16 LE, a stray LF after a CR", Utf16Le(u"a\r", true) + "\n", "\r"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FirstLineBreakOfFile(c.bytes), c.expected) << c.name;
