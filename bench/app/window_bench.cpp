@@ -15,6 +15,7 @@
 #include "app/RadioGroup.h"
 #include "app/Unit1.h"
 #include "core/Numbering.h"
+#include "tests/support/NumberingModel.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <QApplication>
@@ -98,7 +99,7 @@ int RunFloor(long lines, int length, bool whole)
     const double baseMiB = ProcessStatusMiB("VmRSS:");
     {
         TextLines numbered = SplitLines(MakeText(lines, length));
-        NumberLines(numbered, NumberingOptions{});
+        model::NumberLines(numbered, NumberingOptions{});
         const std::string text = JoinLines(numbered, "\n");
         numbered = TextLines();
         if (whole) {

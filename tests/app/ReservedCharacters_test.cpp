@@ -3,6 +3,7 @@
 // as torvane-number does.
 
 #include "app/ReservedCharacters.h"
+#include "core/TextLines.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QClipboard>

@@ -4,6 +4,7 @@
 #include "core/AtomicFile.h"
 #include "core/Numbering.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/NumberingModel.h"
 
 #include <QCompleter>
 #include <QCursor>
@@ -466,9 +467,9 @@ private slots:
 
         TextLines expected = SplitLines(PieceSpanningText().toStdString());
         const NumberingResult result =
-            NumberLines(expected, NumberingOptions{prefix.toStdString(), ". ",
-                                                   static_cast<EmptyLineMode>(empty),
-                                                   static_cast<NumberAlignment>(align)});
+            model::NumberLines(expected, NumberingOptions{prefix.toStdString(), ". ",
+                                                          static_cast<EmptyLineMode>(empty),
+                                                          static_cast<NumberAlignment>(align)});
         QCOMPARE(status(), ToQString(NumberingResultText(result)));
         form_->TBut_SaveClick();
         QVERIFY(ReadFile(path("big-out.txt")) ==
