@@ -1,6 +1,7 @@
 #include "window/MainCommands.h"
 
 #include "core/Settings.h"
+#include "core/StreamNumbering.h"
 #include "core/TextFile.h"
 #include "core/TextLines.h"
 #include "core/UserError.h"
@@ -92,65 +93,6 @@ std::size_t PieceEnd(std::string_view text, std::size_t position)
     const std::size_t lineEnd = text.find('\n', end - 1);
     return lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
-
-// The numbered text, produced a piece at a time from the pieces of the editor's text: each kept
-// line with its head and a line break, as NumberLines would leave it in a list of lines. Each
-// piece of the old text is let go once it has been used.
-class NumberedPieces
-{
-public:
-    NumberedPieces(std::vector<std::string>& source, LineNumberer& numberer)
-        : source_(source), numberer_(numberer)
-    {}
-
-    // Appends whole lines to piece until it reaches about kPieceBytes; false once the text is
-    // done.
-    bool fill(std::string& piece)
-    {
-        while (index_ < source_.size() && piece.size() < kPieceBytes) {
-            std::string& text = source_[index_];
-            if (position_ >= text.size()) {
-                consumed_ += text.size();
-                text = std::string();
-                ++index_;
-                position_ = 0;
-                continue;
-            }
-            const char* begin = text.data() + position_;
-            const void* found = std::memchr(begin, '\n', text.size() - position_);
-            const std::size_t length =
-                found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin)
-                      : text.size() - position_;
-            const std::string_view line(begin, length);
-            position_ += length + 1;
-            switch (numberer_.classify(line)) {
-            case LineNumberer::Action::Number:
-                piece += numberer_.head();
-                numberer_.advance();
-                break;
-            case LineNumberer::Action::Keep:
-                break;
-            case LineNumberer::Action::Remove:
-                continue;
-            }
-            piece += line;
-            piece += '\n';
-            ++kept_;
-        }
-        return index_ < source_.size();
-    }
-
-    std::uint64_t kept() const { return kept_; }
-    std::uint64_t consumed() const { return consumed_ + position_; }
-
-private:
-    std::vector<std::string>& source_;
-    LineNumberer& numberer_;
-    std::size_t index_ = 0;
-    std::size_t position_ = 0;
-    std::uint64_t consumed_ = 0;
-    std::uint64_t kept_ = 0;
-};
 
 // One phase of a command's progress: its own done and total become the part from first/parts
 // to last/parts of the whole.
@@ -337,6 +279,7 @@ void MainCommands::TBut_NewClick()
     const GiveBackMemory giveBack;
     front_.editor.clear();
     textEncoding_ = TextEncoding::Utf8;
+    strayByte_.clear();
     front_.status.setText({});
 }
 
@@ -362,6 +305,7 @@ void MainCommands::openFile(const ChosenFile& file)
         return;
     loaded.text = std::string();
     textEncoding_ = loaded.encoding;
+    strayByte_ = std::move(loaded.strayByte);
     showLineCount();
 }
 
@@ -395,7 +339,7 @@ void MainCommands::TBut_SaveClick()
         text += piece;
         piece = std::string();
     }
-    const SavedText saved = SaveTextFile(file->path, text, textEncoding_);
+    const SavedText saved = SaveTextFile(file->path, text, textEncoding_, strayByte_);
     if (saved.status != FileStatus::Ok)
         throw UserError(FileErrorMessage(saved.status, file->shownName));
     textEncoding_ = saved.encoding;
@@ -425,8 +369,10 @@ void MainCommands::TBut_PasteClick()
     EnsureRoomFor(front_.editor, pasted);
     // The whole text is replaced: once in, it no longer came from a file. The editor's change
     // event shows the line count.
-    if (replaceEditorText(pasted, kPasteProgress))
+    if (replaceEditorText(pasted, kPasteProgress)) {
         textEncoding_ = TextEncoding::Utf8;
+        strayByte_.clear();
+    }
 }
 
 void MainCommands::TBut_NumClick()
@@ -452,30 +398,28 @@ void MainCommands::TBut_NumClick()
         return;
     std::vector<std::string> WorkLines = std::move(*read);
     read.reset();
-    std::uint64_t lineCount = 0;
     std::uint64_t sourceBytes = 0;
-    for (const std::string& piece : WorkLines) {
-        lineCount += CountLines(piece);
+    for (const std::string& piece : WorkLines)
         sourceBytes += piece.size();
-    }
-    LineNumberer numberer(options, lineCount);
+    PieceNumberer numbered(WorkLines, options);
+    const std::uint64_t lineCount = numbered.lineCount();
 
     const std::uint64_t headBytes = options.prefix.size() + options.suffix.size() +
                                     static_cast<std::uint64_t>(NumberWidth(lineCount));
-    EnsureMemoryFor(front_.editor.memoryToHold(
-        lineCount,
-        SaturatingSum(sourceBytes + lineCount, SaturatingProduct(lineCount, headBytes))));
+    const std::uint64_t numberedBytes =
+        SaturatingSum(sourceBytes + lineCount, SaturatingProduct(lineCount, headBytes));
+    EnsureMemoryFor(front_.editor.memoryToHold(lineCount, numberedBytes));
 
-    NumberedPieces pieces(WorkLines, numberer);
+    std::uint64_t produced = 0;
     const bool done = front_.editor.replaceText([&](std::string& piece) {
-        if (pieces.consumed() > 0 && !writing.advance(pieces.consumed(), sourceBytes))
+        if (produced > 0 && !writing.advance(std::min(produced, numberedBytes), numberedBytes))
             return PieceStatus::Cancelled;
-        return pieces.fill(piece) ? PieceStatus::More : PieceStatus::Last;
+        const bool more = numbered.fill(piece, kPieceBytes);
+        produced += piece.size();
+        return more ? PieceStatus::More : PieceStatus::Last;
     });
-    if (!done)
-        return;
-    front_.status.setText(NumberingResultText({static_cast<std::int64_t>(pieces.kept()),
-                                               static_cast<std::int64_t>(numberer.numbered())}));
+    if (done)
+        front_.status.setText(NumberingResultText(numbered.result()));
 }
 
 void MainCommands::TBut_HelpClick()

@@ -184,6 +184,8 @@ private:
 
     FrontEnd front_;
     TextEncoding textEncoding_ = TextEncoding::Utf8;
+    // The byte a UTF-16 file of odd length ended in: written back after the text, where it was.
+    std::string strayByte_;
     bool positionKept_ = false;
     bool firstShowDone_ = false;
     DialogMemory openMemory_;
