@@ -5,8 +5,10 @@
 #include "app/SettingsLocation.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "window/SettingsLocation.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -70,7 +72,8 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTexts);
 
     // Chosen once: the window reads this file now and writes the same file when it closes.
-    const QString settingsFileName = SettingsFileForThisRun();
+    const QString settingsFileName =
+        QFile::decodeName(QByteArray::fromStdString(SettingsFileForThisRun()));
     TForm1 form1(settingsFileName);
     SettingsFolderOnClose settingsFolder(settingsFileName);
     form1.installEventFilter(&settingsFolder);

@@ -55,6 +55,25 @@ open_file() {
     xdotool key Return
 }
 
+# Alt+F4 on the main window; the program ends.
+close_program() {
+    xdotool windowactivate --sync "$main_window"
+    sleep 0.3
+    xdotool key alt+F4
+    local asked
+    asked=$(now_ms)
+    for _ in $(seq 600); do
+        if ! kill -0 "$program_pid" 2> /dev/null; then
+            echo "   closed in $(($(now_ms) - asked)) ms"
+            return 0
+        fi
+        sleep 0.1
+    done
+    gdb -p "$program_pid" -batch -ex "thread apply all bt 8" > "$work/stuck.txt" 2>&1 || true
+    grep -E "^#" "$work/stuck.txt" | head -30 >&2
+    fail "the program did not close; windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2> /dev/null | tr '\n' '|')"
+}
+
 # The first line the editor holds, through F5 and the clipboard.
 first_line() { key F5; timeout 60 xclip -selection clipboard -o 2> /dev/null | head -n1 || true; }
 
@@ -104,9 +123,7 @@ key F9
 xdotool search --onlyvisible --name 'Нумерование строк' > /dev/null 2>&1 &&
     fail "a short text showed a progress dialog"
 [ "$(first_line)" = "1. a" ] || fail "the short text was not numbered"
-xdotool windowactivate --sync "$main_window"
-xdotool key alt+F4
-wait_gone "$program_pid" || fail "the program did not close"
+close_program
 
 step "a file too big to hold under an address-space limit is refused and the window goes on"
 # 2.4 GB of address space is more than the window needs and far less than the document for this
@@ -135,8 +152,6 @@ kill -0 "$program_pid" 2> /dev/null || fail "the program ended: $(tail -n3 "$wor
 xdotool windowactivate --sync "$main_window"
 sleep 0.3
 [ "$(first_line)" = "kept" ] || fail "the editor changed"
-xdotool windowactivate --sync "$main_window"
-xdotool key alt+F4
-wait_gone "$program_pid" || fail "the program did not close"
+close_program
 
 echo "long work end-to-end: all steps passed"
