@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/FieldColours.h"
 #include "app/Platform.h"
 #include "app/ReservedCharacters.h"
 #include "app/TextEditor.h"
@@ -396,6 +397,7 @@ void TForm1::createControls()
     REdit = new TextEditor(this);
     REdit->setGeometry(kEditorPlace);
     SetBackground(REdit, kLightGrey);
+    SetFieldTextColours(REdit);
     REdit->setFont(DesignFont("Courier New", 13));
     REdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     REdit->setTabChangesFocus(false);
@@ -416,6 +418,7 @@ void TForm1::createControls()
         (*edit)->setFont(DesignFont("Courier New", 13));
         (*edit)->setMaxLength(std::numeric_limits<int>::max());
         SetBackground(*edit, kLightGrey);
+        SetFieldTextColours(*edit);
     }
     Edit_After->setGeometry(72, 44, 48, 20);
     Edit_After->setText(QStringLiteral(". "));
