@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/FieldColours.h"
+#include "app/OptionField.h"
 #include "app/Platform.h"
 #include "app/ReservedCharacters.h"
 #include "app/TextEditor.h"
@@ -414,7 +415,7 @@ void TForm1::createControls()
     Lab_After = new QLabel(QStringLiteral("После ном."), GBox_Simv);
     Lab_After->setGeometry(8, 46, 58, 13);
     for (QLineEdit** edit : {&Edit_After, &Edit_Befor}) {
-        *edit = new QLineEdit(GBox_Simv);
+        *edit = new OptionField(GBox_Simv);
         (*edit)->setFont(DesignFont("Courier New", 13));
         (*edit)->setMaxLength(std::numeric_limits<int>::max());
         SetBackground(*edit, kLightGrey);
