@@ -1,6 +1,8 @@
 #include "app/Unit1.h"
 
 #include "app/DesignFonts.h"
+#include "app/FieldColours.h"
+#include "app/OptionField.h"
 #include "app/QtServices.h"
 #include "app/QtText.h"
 #include "app/RadioGroup.h"
@@ -208,6 +210,7 @@ void TForm1::createControls()
     REdit = new TextEditor(this);
     REdit->setGeometry(Place(kEditorPlace));
     SetBackground(REdit, kLightGrey);
+    SetFieldTextColours(REdit);
     REdit->setFont(DesignFont("Courier New", 13));
     REdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     REdit->setTabChangesFocus(false);
@@ -224,10 +227,11 @@ void TForm1::createControls()
     Lab_After = new QLabel(QStringLiteral("После ном."), GBox_Simv);
     Lab_After->setGeometry(Place(kSuffixLabelPlace));
     for (QLineEdit** edit : {&Edit_After, &Edit_Befor}) {
-        *edit = new QLineEdit(GBox_Simv);
+        *edit = new OptionField(GBox_Simv);
         (*edit)->setFont(DesignFont("Courier New", 13));
         (*edit)->setMaxLength(std::numeric_limits<int>::max());
         SetBackground(*edit, kLightGrey);
+        SetFieldTextColours(*edit);
     }
     Edit_After->setGeometry(Place(kSuffixFieldPlace));
     Edit_After->setText(QStringLiteral(". "));

@@ -141,7 +141,6 @@ int RunCommands(long lines, int length, double floorMiB)
     ReturnFreeMemory();
     const double textMiB = static_cast<double>(textBytes) / 1048576.0;
 
-    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     TForm1 form(dir.filePath(QStringLiteral("Torvane.ini")));
     form.show();
     QString answer;
