@@ -1,12 +1,14 @@
 // The program's main block: the application, its title, the main window and the hidden help
 // window, then the event loop until the main window closes.
 
-#include "app/Platform.h"
+#include "app/QtServices.h"
 #include "app/SettingsLocation.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "window/SettingsLocation.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -61,7 +63,6 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     QApplication::setWindowIcon(ApplicationIcon());
     // The system's dialogs (open, save, the error box's button) speak the system's language, as
     // far as Qt's own translations are installed; without them they stay English.
@@ -71,7 +72,8 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTexts);
 
     // Chosen once: the window reads this file now and writes the same file when it closes.
-    const QString settingsFileName = SettingsFileForThisRun();
+    const QString settingsFileName =
+        QFile::decodeName(QByteArray::fromStdString(SettingsFileForThisRun()));
     TForm1 form1(settingsFileName);
     SettingsFolderOnClose settingsFolder(settingsFileName);
     form1.installEventFilter(&settingsFolder);

@@ -1,37 +1,41 @@
 #pragma once
 
-#include "core/IniFile.h"
-#include "core/Numbering.h"
-#include "core/TextCodec.h"
+#include "window/FrontEnd.h"
+#include "window/MainCommands.h"
 
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 class QAction;
-class QMimeData;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QToolBar;
 
 namespace torvane {
 
 class RadioGroup;
+class TextEditor;
 class TForm2;
 
-// The main window: the editor, the toolbar, the hidden shortcut menu, the option boxes and the
-// status line, and every command on the text.
-class TForm1 : public QWidget
+// The main window over Qt: the editor, the toolbar, the hidden shortcut menu, the option boxes and
+// the status line. What each command does is MainCommands'; the window shows the controls and
+// hands its events to the commands.
+class TForm1 : public QWidget,
+               private OptionControls,
+               private StatusLine,
+               private FileDialogs,
+               private HelpWindowFront
 {
 public:
-    // settingsFileName: the settings file's full name; the program passes the one beside the
-    // executable, tests a file in a temporary folder. Runs FormCreate.
+    // settingsFileName: the settings file's full name; the program passes the one chosen for
+    // this run, tests a file in a temporary folder. Runs FormCreate.
     explicit TForm1(const QString& settingsFileName, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     QToolBar* ToolBar1 = nullptr;
     QAction* TBut_New = nullptr;
@@ -49,7 +53,7 @@ public:
     QAction* TBut_Sep5 = nullptr;
     QAction* TBut_Sep6 = nullptr;
     QAction* TBut_Sep7 = nullptr;
-    QPlainTextEdit* REdit = nullptr;
+    TextEditor* REdit = nullptr;
     QFileDialog* OD = nullptr;
     QFileDialog* SD = nullptr;
     RadioGroup* RGr_Empty = nullptr;
@@ -72,8 +76,8 @@ public:
     QAction* N_Help = nullptr;
     QAction* N_Close = nullptr;
 
+    // The handlers, each the command of the same name (see MainCommands); a failure is thrown.
     void FormCreate();
-    // Writes the settings; throws UserError when the settings file refuses a write.
     void FormClose();
     void TBut_NewClick();
     void TBut_OpenClick();
@@ -87,15 +91,11 @@ public:
     // True when the key was a clipboard key the handler dealt with.
     bool REditKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
-    // The settings file, read by FormCreate and written by FormClose.
-    std::unique_ptr<IniFile> SettingsFile;
-
     // The help window the Help command shows, not owned; without one the command does nothing.
     void setHelpWindow(TForm2* helpWindow) { helpWindow_ = helpWindow; }
 
-    // The encoding the editor's text is saved in: that of the file it came from, UTF-8 for text
-    // that did not come from a file.
-    TextEncoding textEncoding() const { return textEncoding_; }
+    // The encoding the editor's text is saved in.
+    TextEncoding textEncoding() const { return commands_->textEncoding(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,24 +110,33 @@ private:
     void createControls();
     void createCommands();
     void placeAnchoredControls();
-    void showLineCount();
     void nameControlsForScreenReaders();
-    // Reads fileName into the editor as the open command does once its dialog has confirmed it.
-    void openFile(const QString& fileName);
-    // Numbers the editor's lines in place of its text; the text stays as it was when the
-    // numbered text cannot be held.
-    NumberingResult numberEditorText(const NumberingOptions& options);
     // True when event is a drag or drop of files or links, which the window answers itself.
     bool handleFileDrag(QEvent* event);
+    std::optional<ChosenFile> runDialog(QFileDialog& dialog, DialogMemory& memory);
 
+    // OptionControls
+    int emptyLineItem() const override;
+    void setEmptyLineItem(int index) override;
+    int alignmentItem() const override;
+    void setAlignmentItem(int index) override;
+    std::string prefix() const override;
+    void setPrefix(std::string_view text) override;
+    std::string suffix() const override;
+    void setSuffix(std::string_view text) override;
+    // StatusLine
+    void setText(std::string_view text) override;
+    // FileDialogs
+    std::optional<ChosenFile> runOpenDialog(DialogMemory& memory) override;
+    std::optional<ChosenFile> runSaveDialog(DialogMemory& memory) override;
+    // HelpWindowFront
+    void showHelp() override;
+
+    class Frame;
+    std::unique_ptr<Frame> frame_;
+    std::unique_ptr<MainCommands> commands_;
     TForm2* helpWindow_ = nullptr;
-    TextEncoding textEncoding_ = TextEncoding::Utf8;
-    bool positionKept_ = false; // the stored position was applied; the first showing keeps it
     bool firstShowDone_ = false;
-    QString openFileName_;
-    QString openFilter_;
-    QString saveFileName_;
-    QString saveFilter_;
 };
 
 } // namespace torvane

@@ -1,6 +1,9 @@
 #include "app/Unit2.h"
 
-#include "app/Platform.h"
+#include "app/DesignFonts.h"
+#include "app/QtServices.h"
+#include "app/QtText.h"
+#include "window/HelpContent.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -17,14 +20,6 @@ namespace torvane {
 
 namespace {
 
-constexpr int kClientWidth = 392;
-constexpr int kClientHeight = 423;
-// The window was designed with a fixed single border: 3 pixels on each side and a 19-pixel
-// caption. Centring counts the whole window, so the designed frame is added to the client area.
-constexpr int kDesignFrameWidth = 6;
-constexpr int kDesignFrameHeight = 25;
-
-constexpr qsizetype kDateLineLength = 97;
 // Pixels kept free after the month, so that rounding never pushes it over the edge.
 constexpr qreal kDateLineSlack = 2;
 
@@ -32,50 +27,6 @@ const QColor kTeal(0, 128, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kAqua(0, 255, 255);
 const QColor kLime(0, 255, 0);
-
-// Hard line breaks as the text was laid out; lines wrap further only in a narrower font.
-const char* const kHelpText[] = {
-    "",
-    "",
-    "",
-    "",
-    "",
-    "     Программа предназначена для нумерования строк ",
-    " из текстового файла или из текста буфера обмена.",
-    "",
-    "     Для нумерования строк из текстового файла ",
-    " выберите файл кнопкой \"Открыть файл (F3)\", укажите ",
-    " параметры нумерации и нажмите кнопку \"Нумеровать ",
-    " строки (F9)\".",
-    "",
-    "     Для нумерования текста из буфера обмена вставьте ",
-    " текст кнопкой \"Вставить из буфера вместо текста (F6)\", ",
-    " укажите параметры нумерации и нажмите кнопку ",
-    " \"Нумеровать строки (F9)\".",
-    "",
-    "     Кнопка \"Новый текст (F4)\" - для очистки текстового ",
-    " поля.",
-    "",
-    "     Кнопка \"Сохранить файл (F2)\" - для сохранения текста ",
-    " из текстового поля.",
-    "",
-    "     Кнопка \"Копировать весь текст в буфер (F5)\" - для ",
-    " копирования текста в буфер.",
-    "",
-    "     Кнопка \"Помощь к программе (F1)\" - справка по ",
-    " программе.",
-    "",
-    "     Кнопка \"Выход из программы (Alt+F4)\" - выход из ",
-    " программы.",
-    "",
-    "",
-    "     - - - ",
-    "     Автор не несет ответственности за моральный и ",
-    " материальный ущерб, связанный с использованием ",
-    " данной программы.",
-    "",
-    "",
-};
 
 void SetColours(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor& background,
                 QPalette::ColorRole textRole, const QColor& text)
@@ -116,28 +67,18 @@ QLabel* CreateLink(const QString& caption, QWidget* parent)
     return link;
 }
 
-QString DateLineLead()
-{
-    return QStringLiteral("     ") + AuthorTown();
-}
-
-QString DateLineMonth()
-{
-    return QStringLiteral("июль 2005");
-}
-
 // The date line's spaces were counted for a font whose space is narrower than that of most
 // look-alikes; in a wider one the month would wrap out of sight below the panel. Where the line
 // is too wide, the spaces between the town and the month are drawn closer together, so that the
 // month ends inside the panel. The characters themselves stay as they are.
 void FitDateLine(QPlainTextEdit& memo)
 {
-    const QString line = HeaderDateLine();
+    const QString line = ToQString(HeaderDateLine());
     const qreal room = memo.width() - 2 * memo.frameWidth() -
                        2 * memo.document()->documentMargin() - kDateLineSlack;
     const qreal excess = QFontMetricsF(memo.font()).horizontalAdvance(line) - room;
-    const qsizetype gapStart = DateLineLead().size();
-    const qsizetype gapLength = line.size() - DateLineMonth().size() - gapStart;
+    const qsizetype gapStart = ToQString(DateLineLead()).size();
+    const qsizetype gapLength = line.size() - ToQString(DateLineMonth()).size() - gapStart;
     if (excess <= 0 || gapLength <= 0)
         return;
     const QTextBlock block = memo.document()->lastBlock();
@@ -152,59 +93,14 @@ void FitDateLine(QPlainTextEdit& memo)
 
 } // namespace
 
-QStringList HelpTextLines()
-{
-    QStringList lines;
-    for (const char* line : kHelpText)
-        lines.append(QString::fromUtf8(line));
-    return lines;
-}
-
-QString AuthorName()
-{
-    return QStringLiteral("Torvane Project");
-}
-
-QString AuthorTown()
-{
-    return QStringLiteral("Энск");
-}
-
-QString AuthorSite()
-{
-    return QStringLiteral("Torvane.Example.org");
-}
-
-QString AuthorMail()
-{
-    return QStringLiteral("Author@Torvane.Example.org");
-}
-
-QString HeaderDateLine()
-{
-    const QString lead = DateLineLead();
-    const QString month = DateLineMonth();
-    return lead + QString(kDateLineLength - lead.size() - month.size(), QLatin1Char(' ')) + month;
-}
-
-QString AsciiLower(const QString& text)
-{
-    QString lower = text;
-    for (QChar& c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
-}
-
 TForm2::TForm2(QWidget* parent) : QWidget(parent)
 {
     InstallDesignFonts();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Помощь"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setWindowTitle(ToQString(kHelpCaption));
+    setFixedSize(kHelpClientWidth, kHelpClientHeight);
     setFont(DesignFont("MS Sans Serif", 11));
     // Closing the help window must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -217,7 +113,7 @@ void TForm2::createControls()
     // Created in the designed order, which is also the stacking order: the header panel lies
     // over the top of the help text, the name and the links over the header panel.
     Memo1 = CreateMemo(this);
-    Memo1->setGeometry(0, 0, kClientWidth, kClientHeight);
+    Memo1->setGeometry(0, 0, kHelpClientWidth, kHelpClientHeight);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -226,7 +122,10 @@ void TForm2::createControls()
     // like any memo; the mouse pointer is the text cursor.
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->viewport()->setCursor(Qt::IBeamCursor);
-    Memo1->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
+    QStringList lines;
+    for (const std::string_view line : HelpTextLines())
+        lines.append(ToQString(line));
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     Memo1->setFocusPolicy(Qt::StrongFocus);
     Memo1->installEventFilter(this);
 
@@ -243,17 +142,18 @@ void TForm2::createControls()
     Memo2->setFocusPolicy(Qt::ClickFocus);
     Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo2->setPlainText(
-        QStringList{QString(), QString(), QString(), HeaderDateLine()}.join(QLatin1Char('\n')));
+        QStringList{QString(), QString(), QString(), ToQString(HeaderDateLine())}.join(
+            QLatin1Char('\n')));
     FitDateLine(*Memo2);
     Memo2->installEventFilter(this);
 
     QFont nameFont = DesignFont("Times New Roman", 20);
     nameFont.setBold(true);
-    SText_PName = CreateStaticText(QStringLiteral("Torvane  ver 1.0"), nameFont, kAqua, this);
+    SText_PName = CreateStaticText(ApplicationTitle(), nameFont, kAqua, this);
     SText_PName->move(67, 8);
     SText_PName->adjustSize();
 
-    SText_Post = CreateLink(AuthorName(), this);
+    SText_Post = CreateLink(ToQString(AuthorName()), this);
     SText_Post->setGeometry(80, 51, 200, 16);
     SText_Post->installEventFilter(this);
 
@@ -264,14 +164,14 @@ void TForm2::createControls()
 
 void TForm2::FormCreate()
 {
-    SText_Site->setText(AuthorSite());
-    SText_Site->setToolTip(QStringLiteral("Посетить сайт автора:\r\n") + AuthorSite());
-    SText_Post->setToolTip(QStringLiteral("Написать автору:\r\n") + AuthorMail());
+    SText_Site->setText(ToQString(AuthorSite()));
+    SText_Site->setToolTip(ToQString(SiteHint()));
+    SText_Post->setToolTip(ToQString(MailHint()));
 }
 
 void TForm2::FormKeyDown(int key, Qt::KeyboardModifiers /*modifiers*/)
 {
-    if (key == Qt::Key_Escape)
+    if (HelpCommands::FormKeyDownCloses(key == Qt::Key_Escape))
         close();
 }
 
@@ -282,13 +182,12 @@ void TForm2::Memo2Enter()
 
 void TForm2::SText_PostClick()
 {
-    OpenTarget(QStringLiteral("mailto:") + AsciiLower(AuthorMail()) + QStringLiteral("?subject=") +
-               ApplicationTitle());
+    HelpCommands(SystemOpener()).SText_PostClick();
 }
 
 void TForm2::SText_SiteClick()
 {
-    OpenTarget(QStringLiteral("http://") + AsciiLower(AuthorSite()));
+    HelpCommands(SystemOpener()).SText_SiteClick();
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -299,7 +198,9 @@ void TForm2::showEvent(QShowEvent* event)
     firstShowDone_ = true;
     // Centred on the desktop at the first showing only; afterwards the window keeps the place
     // it had when it was hidden.
-    CentreOnDesktop(*this, size() + QSize(kDesignFrameWidth, kDesignFrameHeight));
+    const ScreenRect place = CentredOnDesktop(
+        width() + kHelpFrameWidth, height() + kHelpFrameHeight, SystemScreens().desktop());
+    move(static_cast<int>(place.left), static_cast<int>(place.top));
 }
 
 void TForm2::changeEvent(QEvent* event)

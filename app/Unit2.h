@@ -47,19 +47,4 @@ private:
     bool firstShowDone_ = false;
 };
 
-// The help text, line by line: 40 lines, the first five empty to keep clear of the header.
-QStringList HelpTextLines();
-// The header panel's date line: the author's town on the left, the month at the right end.
-QString HeaderDateLine();
-
-// The author's data as stored; captions and hints show it as it is.
-QString AuthorName();
-QString AuthorTown();
-QString AuthorSite();
-QString AuthorMail();
-
-// Turns the letters A to Z into a to z and leaves every other character as it is, so that a
-// target is lower-cased the same way whatever the system's locale.
-QString AsciiLower(const QString& text);
-
 } // namespace torvane

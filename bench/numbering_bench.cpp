@@ -1,13 +1,14 @@
-// The numbering pass over 1,000,000 lines: the in-memory pass (NumberLines on a list) and the
-// streaming driver (NumberTextToSink on the same text, output thrown away), in every mode and
-// under both alignments.
+// The numbering pass over 1,000,000 lines: the window's form (PieceNumberer on pieces of a
+// megabyte, numbered into pieces of a megabyte) and the whole text of a file (NumberTextToSink,
+// output thrown away), in every mode and under both alignments.
 
-#include "core/Numbering.h"
 #include "core/StreamNumbering.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -46,20 +47,35 @@ NumberingOptions Options(const benchmark::State& state)
             static_cast<NumberAlignment>(state.range(1))};
 }
 
-void BM_NumberLines(benchmark::State& state)
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+void BM_PieceNumberer(benchmark::State& state)
 {
-    const TextLines original = SplitLines(Text());
+    // Pieces of whole lines, as the window reads them from its editor.
+    std::vector<std::string> original;
+    const std::string& text = Text();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at + kPieceBytes), text.size() - 1) + 1;
+        original.push_back(text.substr(at, end - at));
+        at = end;
+    }
     const NumberingOptions options = Options(state);
+    std::string piece;
+    piece.reserve(2 * kPieceBytes);
     for (auto _ : state) {
         state.PauseTiming();
-        TextLines lines = original;
+        std::vector<std::string> source = original;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(NumberLines(lines, options));
-        state.PauseTiming();
-        lines = TextLines(); // freed outside the timing
-        state.ResumeTiming();
+        PieceNumberer numberer(source, options);
+        for (bool more = true; more;) {
+            piece.clear();
+            more = numberer.fill(piece, kPieceBytes);
+            benchmark::DoNotOptimize(piece.data());
+        }
+        benchmark::DoNotOptimize(numberer.result());
     }
     state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void BM_NumberTextToSink(benchmark::State& state)
@@ -91,7 +107,7 @@ void Modes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_NumberLines)->Apply(Modes);
+BENCHMARK(BM_PieceNumberer)->Apply(Modes);
 BENCHMARK(BM_NumberTextToSink)->Apply(Modes);
 
 } // namespace

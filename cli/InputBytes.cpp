@@ -6,14 +6,6 @@
 
 namespace torvane {
 
-InputBytes::Status InputBytes::load(const std::string& name)
-{
-    const Status status = open(name);
-    if (status != Status::Ok || !isStream())
-        return status;
-    return readAll();
-}
-
 InputBytes::Status InputBytes::readIntoMemory(os::NativeFile file, std::string_view alreadyRead,
                                               std::size_t expected, std::size_t limit, bool& ended)
 {

@@ -46,9 +46,6 @@ public:
     // unnamed temporary file (in $TMPDIR, else /tmp) and mapped. REQUIRES: isStream().
     Status readAll(std::string_view alreadyRead = {});
 
-    // open, then readAll for a stream.
-    Status load(const std::string& name);
-
     std::string_view bytes() const { return {data_, size_}; }
 
     // True once the mapped file is shorter than it was when mapped, or a page of it was lost:

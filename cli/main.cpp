@@ -7,7 +7,9 @@
 #include "cli/LineStream.h"
 #include "core/AtomicFile.h"
 #include "core/NumberFile.h"
+#include "core/TextCodec.h"
 #include "core/TextFile.h"
+#include "core/TextLines.h"
 #include "core/UserError.h"
 #include "core/os/File.h"
 #include "core/os/SystemError.h"
@@ -100,17 +102,15 @@ bool MayNumberAsItArrives(const CommandLine& line)
 // last byte read may yet be the start of a CR LF.
 std::optional<std::string_view> SettledFirstBreak(std::string_view bytes)
 {
-    const std::size_t at = bytes.find_first_of("\r\n");
-    if (at == std::string_view::npos || (bytes[at] == '\r' && at + 1 == bytes.size()))
+    const LineBreakAt first = FindLineBreak(bytes);
+    if (first.text.empty() || (first.text == "\r" && first.at + 1 == bytes.size()))
         return std::nullopt;
-    if (bytes[at] == '\n')
-        return std::string_view("\n");
-    return bytes[at + 1] == '\n' ? std::string_view("\r\n") : std::string_view("\r");
+    return first.text;
 }
 
 // The byte-order marks a stream may start with; one that does is read whole, so that its
 // encoding is told exactly as for a file.
-constexpr std::string_view kMarks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+constexpr std::string_view kMarks[] = {kUtf8Bom, kUtf16LeBom, kUtf16BeBom};
 
 bool StartsWithAMark(std::string_view bytes)
 {
@@ -216,7 +216,7 @@ int Run(const CommandLine& line)
         // Without --eol the output keeps the input's own break; a text without one takes the
         // system's.
         std::string_view eol =
-            line.eol ? std::string_view(*line.eol) : FirstLineBreak(input.bytes());
+            line.eol ? std::string_view(*line.eol) : FirstLineBreakOfFile(input.bytes());
         if (eol.empty())
             eol = kSystemLineBreak;
         outcome = NumberFileToSink(input.bytes(), line.options, eol, sink);

@@ -29,7 +29,11 @@ void ChunkWriter::put(std::string_view bytes)
 
 bool ChunkWriter::flush()
 {
-    if (used_ > 0 && !failed_ && !sink_.write(std::string_view(buffer_, used_)))
+    // An empty buffer is kept: moving on would reach the buffer the sink may still be writing
+    // after as few as two empty flushes.
+    if (used_ == 0)
+        return !failed_;
+    if (!failed_ && !sink_.write(std::string_view(buffer_, used_)))
         failed_ = true;
     used_ = 0;
     current_ = (current_ + 1) % kBuffers;

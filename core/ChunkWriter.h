@@ -39,7 +39,8 @@ public:
     // Appends bytes, handing on each buffer it fills.
     void put(std::string_view bytes);
 
-    // Hands on the current buffer and moves to the next. Returns false once the sink has refused.
+    // Hands on the current buffer, unless it is empty, and moves to the next. Returns false once
+    // the sink has refused.
     bool flush();
 
     // Hands on what is left and waits until the sink is done with every buffer.

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/TextCodec.h"
+#include "core/TextLines.h"
 #include "core/UserError.h"
 #include "core/os/File.h"
 
@@ -64,15 +65,9 @@ public:
         if (pos_ >= text_.size())
             return false;
         line.begin = pos_;
-        const std::size_t brk = text_.find_first_of("\r\n", pos_);
-        if (brk == std::string_view::npos) {
-            line.contentEnd = line.end = text_.size();
-        } else {
-            line.contentEnd = brk;
-            line.end = brk + 1;
-            if (text_[brk] == '\r' && line.end < text_.size() && text_[line.end] == '\n')
-                ++line.end;
-        }
+        const LineBreakAt lineBreak = FindLineBreak(text_, pos_);
+        line.contentEnd = lineBreak.at;
+        line.end = lineBreak.at + lineBreak.text.size();
         pos_ = line.end;
         return true;
     }
@@ -123,7 +118,7 @@ ClassifiedLine Classify(std::string_view text, const Line& line)
 
 bool HasLineBreak(std::string_view name)
 {
-    return name.find_first_of("\r\n") != std::string_view::npos;
+    return !FirstLineBreak(name).empty();
 }
 
 std::string_view CheckedSectionName(std::string_view section)
@@ -147,12 +142,8 @@ std::string_view CheckedKeyName(std::string_view key)
 // The line break the file already uses, so that added lines match it.
 std::string_view LineBreakOf(std::string_view content)
 {
-    const std::size_t brk = content.find_first_of("\r\n");
-    if (brk == std::string_view::npos)
-        return "\r\n";
-    if (content[brk] == '\n')
-        return "\n";
-    return (brk + 1 < content.size() && content[brk + 1] == '\n') ? "\r\n" : "\r";
+    const std::string_view first = FirstLineBreak(content);
+    return first.empty() ? "\r\n" : first;
 }
 
 // Offset just past the last byte of the first n characters of valid UTF-8.
@@ -199,16 +190,14 @@ std::string StoredValue(std::string_view value)
 {
     std::string stored;
     stored.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\r' || value[i] == '\n') {
-            if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
-                ++i;
-            stored += ' ';
-        } else {
-            stored += value[i];
-        }
+    for (std::size_t at = 0;;) {
+        const LineBreakAt lineBreak = FindLineBreak(value, at);
+        stored.append(value.substr(at, lineBreak.at - at));
+        if (lineBreak.text.empty())
+            return stored;
+        stored += ' ';
+        at = lineBreak.at + lineBreak.text.size();
     }
-    return stored;
 }
 
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
@@ -313,12 +302,10 @@ bool ReadIniText(const std::string& fileName, IniText& text)
     // Windows tools write UTF-16 behind its byte-order mark, and the private-profile functions
     // then read and write the file in UTF-16; any other file is 8-bit.
     const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 2));
-    if (head == "\xFF\xFE" || head == "\xFE\xFF") {
-        text.encoding = head[0] == '\xFF' ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
-        if (bytes.size() % 2 != 0) {
-            text.strayByte = bytes.substr(bytes.size() - 1);
-            bytes.pop_back();
-        }
+    if (head == kUtf16LeBom || head == kUtf16BeBom) {
+        text.encoding = head == kUtf16LeBom ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
+        text.strayByte = StrayByte(bytes, text.encoding);
+        bytes.resize(bytes.size() - text.strayByte.size());
         text.content = DecodeText(bytes, text.encoding);
         TextEncoding encoding = text.encoding;
         text.writable = EncodeText(text.content, encoding) == bytes;

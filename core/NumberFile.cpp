@@ -1,6 +1,7 @@
 #include "core/NumberFile.h"
 
 #include "core/TextCodec.h"
+#include "core/TextLines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,55 +31,30 @@ bool IsAscii(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The break at the CR at bytes[at]: CR LF when an LF follows, a lone CR otherwise.
-std::string_view BreakAtCr(std::string_view bytes, std::size_t at)
-{
-    return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
-}
-
 std::string_view FirstUtf16LineBreak(std::string_view bytes, bool littleEndian)
 {
-    const auto unit = [bytes, littleEndian](std::size_t at) {
+    const auto unit = [bytes, littleEndian](std::size_t at) -> char32_t {
         const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
         return littleEndian ? byte(at) | byte(at + 1) << 8 : byte(at) << 8 | byte(at + 1);
     };
-    // The mark takes the first unit; the count of bytes is even.
-    for (std::size_t at = 2; at < bytes.size(); at += 2) {
-        const unsigned u = unit(at);
-        if (u == '\n')
-            return "\n";
-        if (u == '\r')
-            return at + 2 < bytes.size() && unit(at + 2) == '\n' ? "\r\n" : "\r";
+    // The mark takes the first unit; a stray byte after the last whole unit is none.
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 1; i < units; ++i) {
+        if (const char32_t u = unit(2 * i); IsLineBreakCharacter(u))
+            return LineBreakStartingWith(u, i + 1 < units ? unit(2 * i + 2) : 0);
     }
     return {};
 }
 
 } // namespace
 
-std::string_view FirstLineBreak(std::string_view bytes)
+std::string_view FirstLineBreakOfFile(std::string_view bytes)
 {
-    if (bytes.size() % 2 == 0 && bytes.size() >= 2) {
-        if (bytes.substr(0, 2) == "\xFF\xFE")
-            return FirstUtf16LineBreak(bytes, true);
-        if (bytes.substr(0, 2) == "\xFE\xFF")
-            return FirstUtf16LineBreak(bytes, false);
-    }
-    // In pieces: a search for LF alone would read a text of lone CRs to its end.
-    constexpr std::size_t kPiece = 4096;
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-        const std::string_view piece = bytes.substr(at, kPiece);
-        const void* const lf = std::memchr(piece.data(), '\n', piece.size());
-        const std::size_t beforeLf =
-            lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data())
-                          : piece.size();
-        const void* const cr = std::memchr(piece.data(), '\r', beforeLf);
-        if (cr != nullptr)
-            return BreakAtCr(
-                bytes, at + static_cast<std::size_t>(static_cast<const char*>(cr) - piece.data()));
-        if (lf != nullptr)
-            return "\n";
-    }
-    return {};
+    if (bytes.starts_with(kUtf16LeBom))
+        return FirstUtf16LineBreak(bytes, true);
+    if (bytes.starts_with(kUtf16BeBom))
+        return FirstUtf16LineBreak(bytes, false);
+    return FirstLineBreak(bytes);
 }
 
 StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingOptions& options,
@@ -89,7 +65,8 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
     // ASCII give the same bytes whether the file is UTF-8 or Windows-1251, so the validation of
     // the whole file that tells the two apart can be left out.
     const bool mayHaveMark =
-        !bytes.empty() && (bytes[0] == '\xEF' || bytes[0] == '\xFE' || bytes[0] == '\xFF');
+        !bytes.empty() &&
+        (bytes[0] == kUtf8Bom[0] || bytes[0] == kUtf16LeBom[0] || bytes[0] == kUtf16BeBom[0]);
     if (!mayHaveMark && IsAscii(options.prefix) && IsAscii(options.suffix))
         return NumberTextToSink(bytes, options, eol, sink, chunkSize);
 
@@ -123,7 +100,9 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
         break;
     }
 
-    // UTF-16: numbered as UTF-8 in memory, then encoded back whole.
+    // UTF-16: numbered as UTF-8 in memory, then encoded back whole, with a stray byte after it.
+    const std::string_view stray = StrayByte(bytes, encoding);
+    bytes.remove_suffix(stray.size());
     std::string numbered;
     StreamNumberingOutcome outcome;
     {
@@ -139,6 +118,8 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
     for (std::string_view rest = encoded; !rest.empty() && outcome.written;
          rest.remove_prefix(std::min(rest.size(), part)))
         outcome.written = sink.write(rest.substr(0, part));
+    if (!stray.empty() && outcome.written)
+        outcome.written = sink.write(stray);
     // The encoded bytes must outlive the sink's last write.
     if (!sink.finish())
         outcome.written = false;

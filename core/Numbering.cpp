@@ -77,31 +77,6 @@ void LineNumberer::carry()
     rebuildHead();
 }
 
-NumberingResult NumberLines(TextLines& lines, const NumberingOptions& options)
-{
-    const std::size_t n = lines.count();
-    LineNumberer numberer(options, n);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string& line = lines.line(i);
-        switch (numberer.classify(line)) {
-        case LineNumberer::Action::Number:
-            line.insert(0, numberer.head());
-            numberer.advance();
-            break;
-        case LineNumberer::Action::Keep:
-            break;
-        case LineNumberer::Action::Remove:
-            continue;
-        }
-        if (kept != i)
-            lines.line(kept) = std::move(line);
-        ++kept;
-    }
-    lines.truncate(kept);
-    return {static_cast<std::int64_t>(kept), static_cast<std::int64_t>(numberer.numbered())};
-}
-
 std::string NumberingResultText(const NumberingResult& result)
 {
     return "Всего строк: " + std::to_string(result.total) +

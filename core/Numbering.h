@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/TextLines.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,10 +53,10 @@ std::string NumberLabel(std::int64_t first, std::uint64_t offset);
 // The count of decimal digits of lineCount: the width right-aligned numbers are padded to.
 int NumberWidth(std::uint64_t lineCount);
 
-// The numbering rules applied one line at a time, so that a list in memory and a stream share
-// them. Construct it with the count of lines at the start of the pass (empty lines included);
-// then, for each line in order, ask what happens to it and, for a numbered line, take head()
-// (prefix + number text, padded when right-aligned, + suffix) and call advance().
+// The numbering rules applied one line at a time, for the pass that walks the lines
+// (NumberingPass). Construct it with the count of lines at the start of the pass (empty lines
+// included); then, for each line in order, ask what happens to it and, for a numbered line, take
+// head() (prefix + number text, padded when right-aligned, + suffix) and call advance().
 //
 // Numbers run from options.firstNumber up. Under right alignment they are padded to the width of
 // the widest number that the line count allows, the one of the first line or the one of the last
@@ -117,10 +115,6 @@ private:
     std::size_t digitsEnd_ = 0;  // one past the last digit within head_
     std::size_t fieldBegin_ = 0; // where the padded number starts within head_
 };
-
-// Numbers lines in place in one pass. In the Delete mode empty lines are dropped by a stable
-// compaction inside the same pass, so the work stays linear in the size of the text.
-NumberingResult NumberLines(TextLines& lines, const NumberingOptions& options);
 
 // "Всего строк: <total>, из них пронумеровано: <numbered>" (UTF-8).
 std::string NumberingResultText(const NumberingResult& result);

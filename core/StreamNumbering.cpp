@@ -3,6 +3,7 @@
 #include "core/ChunkWriter.h"
 #include "core/HeldHead.h"
 #include "core/StreamScan.h"
+#include "core/TextLines.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,49 +12,132 @@
 namespace torvane {
 namespace {
 
-// The numbering pass proper, for one way of scanning blocks. kEveryLine: every line is numbered
-// (the mode that numbers empty lines too), so no line needs to be classified. kLfToLf: the text
-// holds no CR and the output's break is LF, so a line is copied together with its own break.
-template <BlockMasks (*Scan)(const char*), bool kEveryLine, bool kLfToLf>
-[[gnu::always_inline]] inline NumberingResult
-NumberLinesTo(std::string_view text, LineNumberer& numberer, std::size_t prefixSize,
-              std::size_t suffixSize, std::string_view eol, ChunkWriter& out)
+// How a pass splits its text and writes the breaks. Any and Lf: as LineBreaks says, each line
+// followed by the output's break. LfKept: Lf with LF as the output's break too, so that a line is
+// copied together with its own break.
+enum class Splitting { Any, Lf, LfKept };
+
+// Counts the head up once a line has been numbered with it: a held head by itself (pending then
+// counts the lines the numberer has not been told of), any other through the numberer.
+[[gnu::always_inline]] inline void CountUp(HeldHead& head, std::uint64_t& pending,
+                                           LineNumberer& numberer, std::size_t prefixSize,
+                                           std::size_t suffixSize)
 {
+    if (!head.held) {
+        numberer.advance();
+        head.size = numberer.head().size();
+        return;
+    }
+    ++pending;
+    if (head.lastDigit != '9') {
+        head.countUp();
+        return;
+    }
+    head = CarryHeldHead(head, prefixSize, suffixSize);
+    if (!head.held) {
+        // Grown out of the words: from here on the numberer counts, once it has caught up (at
+        // most once in a pass).
+        for (; pending != 0; --pending)
+            numberer.advance();
+    }
+}
+
+} // namespace
+
+struct NumberingPass::State
+{
+    State(const NumberingOptions& options, std::uint64_t lineCount, std::string_view eolText,
+          ChunkSink& sink, LineBreaks breaks, std::size_t chunkSize, StreamVectorPath scanPath)
+        : numberer(options, lineCount), prefixSize(options.prefix.size()),
+          suffixSize(options.suffix.size()), eol(eolText),
+          everyLine(options.emptyLineMode == EmptyLineMode::Number),
+          splitting(breaks == LineBreaks::Any ? Splitting::Any
+                    : eolText == "\n"         ? Splitting::LfKept
+                                              : Splitting::Lf),
+          path(StreamVectorPathAvailable(scanPath) ? scanPath : BestStreamVectorPath()),
+          out(sink, chunkSize)
+    {
+        // A negative number is not counted up by its last digit: such a head is never held, and
+        // the numberer counts for the whole pass.
+        head.size = numberer.head().size();
+        if (!numberer.negative())
+            head = HoldHead(numberer.head().data(), numberer.head().size(), suffixSize);
+    }
+
+    // Numbers the lines that end within [p, end); returns where the line the piece leaves open
+    // starts (end when none is).
+    const char* numberWholeLines(const char* p, const char* end);
+    template <BlockMasks (*Scan)(const char*)> const char* numberBy(const char* p, const char* end);
+    template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting>
+    const char* numberLines(const char* p, const char* end);
+#if defined(TORVANE_HAS_AVX2_PATH)
+    const char* numberLinesAvx2(const char* p, const char* end);
+#endif
+
+    // The open line at the start of a piece: ends it at the piece's first break, or extends it by
+    // the whole piece. Returns where the next line starts.
+    const char* continueLine(const char* p, const char* end);
+    // The open line goes on with part, which holds no break.
+    void extendLine(std::string_view part);
+    // The open line ends with last.
+    void endLine(std::string_view last);
+    void startNumberedLine();
+
+    LineNumberer numberer;
+    std::size_t prefixSize;
+    std::size_t suffixSize;
+    std::string eol;
+    bool everyLine;
+    Splitting splitting;
+    StreamVectorPath path;
+    ChunkWriter out;
+    // The head of the next numbered line, held while it fits; pending: lines numbered with the held
+    // head that the numberer has not been told of.
+    HeldHead head;
+    std::uint64_t pending = 0;
+    // Lines kept, counted only where not every line is numbered.
     std::uint64_t kept = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
+    // The line the last piece left open: none, started (its head and first bytes written), or
+    // held (blank so far, its bytes kept in held until its end decides its fate).
+    enum class Open { None, Started, Held } open = Open::None;
+    std::string held;
+    // The last piece ended with a CR, whose LF, if the next piece starts with one, belongs to it.
+    bool lfMayFollow = false;
+};
+
+// The pass proper, for one way of scanning blocks. kEveryLine: every line is numbered (the mode
+// that numbers empty lines too), so no line needs to be classified.
+template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting>
+[[gnu::always_inline]] inline const char* NumberingPass::State::numberLines(const char* p,
+                                                                            const char* const end)
+{
+    constexpr bool kCrEnds = kSplitting == Splitting::Any;
+    constexpr bool kBreakKept = kSplitting == Splitting::LfKept;
     const char* const eolData = eol.data();
     const std::size_t eolSize = eol.size();
     // The usual breaks (LF, CR LF) are written with one store of two bytes.
     const bool eolInWord = eolSize <= 2;
     char eolBytes[2] = {};
     std::memcpy(eolBytes, eolData, std::min<std::size_t>(eolSize, 2));
-    // The write position lives in locals: the stores of output bytes could alias the writer's
-    // members, which would then be reloaded for every line.
+    // The write position, the head and the counts live in locals: the stores of output bytes
+    // could alias the members, which would then be reloaded for every line.
     char* to = out.cursor();
     char* limit = to + out.room();
-    LineEnds<Scan> ends(p, end);
-    // A negative number is not counted up by its last digit: such a head is never held, and the
-    // numberer counts for the whole pass.
-    HeldHead head;
-    head.size = numberer.head().size();
-    if (!numberer.negative())
-        head = HoldHead(numberer.head().data(), numberer.head().size(), suffixSize);
-    // Numbered lines the numberer has not been told of, while the head is held.
-    std::uint64_t pending = 0;
-    while (p != end) {
+    LineEnds<Scan, kCrEnds> ends(p, end);
+    HeldHead heldHead = head;
+    std::uint64_t pendingHere = pending;
+    std::uint64_t keptHere = 0;
+    for (;;) {
         const char* const at = ends.next();
+        if (at == end)
+            break;
         const char* lineEnd = at;
-        const char* next = end;
-        if (at != end) {
-            next = at + 1;
-            // The CR of a CR LF belongs to the break. (A CR right before at != p lies in this
-            // line, since a CR that ends a line is never followed by an LF.)
-            if (!kLfToLf && at != p && at[-1] == '\r' && *at == '\n')
-                lineEnd = at - 1;
-        }
+        // The CR of a CR LF belongs to the break. (A CR right before at != p lies in this line,
+        // since a CR that ends a line is never followed by an LF.)
+        if (kCrEnds && at != p && at[-1] == '\r' && *at == '\n')
+            lineEnd = at - 1;
         const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-        p = next;
+        p = at + 1;
 
         bool numbered = true;
         if constexpr (!kEveryLine) {
@@ -62,20 +146,20 @@ NumberLinesTo(std::string_view text, LineNumberer& numberer, std::size_t prefixS
                 continue;
             numbered = action == LineNumberer::Action::Number;
         }
-        const std::size_t headSize = numbered ? head.size : 0;
+        const std::size_t headSize = numbered ? heldHead.size : 0;
         const std::size_t size = headSize + line.size() + eolSize;
         if (size <= static_cast<std::size_t>(limit - to)) {
             if (numbered) {
-                if (head.held) {
+                if (heldHead.held) {
                     // 16 bytes, within the room and the slack; what lies past the head is
                     // overwritten by the line.
-                    std::memcpy(to, &head.bytes, 16);
+                    std::memcpy(to, &heldHead.bytes, 16);
                     to += headSize;
                 } else {
                     to = CopyExact(to, numberer.head().data(), headSize);
                 }
             }
-            if (kLfToLf && at != end) {
+            if constexpr (kBreakKept) {
                 // The LF at the line's end is the break to write.
                 to = CopyLine(to, std::string_view(line.data(), line.size() + 1), end);
             } else {
@@ -90,9 +174,9 @@ NumberLinesTo(std::string_view text, LineNumberer& numberer, std::size_t prefixS
         } else {
             out.advanceTo(to);
             if (numbered) {
-                char held[16];
-                std::memcpy(held, &head.bytes, 16);
-                out.put(head.held ? std::string_view(held, headSize) : numberer.head());
+                char bytes[16];
+                std::memcpy(bytes, &heldHead.bytes, 16);
+                out.put(heldHead.held ? std::string_view(bytes, headSize) : numberer.head());
             }
             out.put(line);
             out.put(eol);
@@ -102,63 +186,184 @@ NumberLinesTo(std::string_view text, LineNumberer& numberer, std::size_t prefixS
                 break;
         }
         if constexpr (!kEveryLine) {
-            ++kept;
+            ++keptHere;
             if (!numbered)
                 continue;
         }
-        if (!head.held) {
-            numberer.advance();
-            head.size = numberer.head().size();
-            continue;
-        }
-        ++pending;
-        if (head.lastDigit != '9') {
-            head.countUp();
-        } else {
-            head = CarryHeldHead(head, prefixSize, suffixSize);
-            if (!head.held) {
-                // Grown out of the words: from here on the numberer counts, once it has caught
-                // up (at most once in a pass).
-                for (; pending != 0; --pending)
-                    numberer.advance();
-            }
-        }
+        CountUp(heldHead, pendingHere, numberer, prefixSize, suffixSize);
     }
     out.advanceTo(to);
-    const std::uint64_t numbered = numberer.numbered() + pending;
-    return {static_cast<std::int64_t>(kEveryLine ? numbered : kept),
-            static_cast<std::int64_t>(numbered)};
+    head = heldHead;
+    pending = pendingHere;
+    kept += keptHere;
+    return p;
 }
 
 // The pass for one way of scanning, with the classification of lines left out where the mode
 // numbers every line.
 template <BlockMasks (*Scan)(const char*)>
-[[gnu::always_inline]] inline NumberingResult
-NumberLinesBy(std::string_view text, LineNumberer& numberer, const NumberingOptions& options,
-              bool lfOnly, std::string_view eol, ChunkWriter& out)
+[[gnu::always_inline]] inline const char* NumberingPass::State::numberBy(const char* p,
+                                                                         const char* end)
 {
-    const bool lfToLf = lfOnly && eol == "\n";
-    const std::size_t prefix = options.prefix.size();
-    const std::size_t suffix = options.suffix.size();
-    if (options.emptyLineMode == EmptyLineMode::Number) {
-        return lfToLf ? NumberLinesTo<Scan, true, true>(text, numberer, prefix, suffix, eol, out)
-                      : NumberLinesTo<Scan, true, false>(text, numberer, prefix, suffix, eol, out);
+    switch (splitting) {
+    case Splitting::Any:
+        return everyLine ? numberLines<Scan, true, Splitting::Any>(p, end)
+                         : numberLines<Scan, false, Splitting::Any>(p, end);
+    case Splitting::Lf:
+        return everyLine ? numberLines<Scan, true, Splitting::Lf>(p, end)
+                         : numberLines<Scan, false, Splitting::Lf>(p, end);
+    case Splitting::LfKept:
+        break;
     }
-    return lfToLf ? NumberLinesTo<Scan, false, true>(text, numberer, prefix, suffix, eol, out)
-                  : NumberLinesTo<Scan, false, false>(text, numberer, prefix, suffix, eol, out);
+    return everyLine ? numberLines<Scan, true, Splitting::LfKept>(p, end)
+                     : numberLines<Scan, false, Splitting::LfKept>(p, end);
 }
 
 #if defined(TORVANE_HAS_AVX2_PATH)
 // The pass compiled for AVX2 as a whole, so that its copies of short lines move 32 bytes at a time.
-TORVANE_AVX2 __attribute__((flatten)) NumberingResult
-NumberLinesAvx2(std::string_view text, LineNumberer& numberer, const NumberingOptions& options,
-                bool lfOnly, std::string_view eol, ChunkWriter& out)
+TORVANE_AVX2 __attribute__((flatten)) const char*
+NumberingPass::State::numberLinesAvx2(const char* p, const char* end)
 {
-    return NumberLinesBy<ScanBlockAvx2>(text, numberer, options, lfOnly, eol, out);
+    return numberBy<ScanBlockAvx2>(p, end);
 }
 #endif
 
-} // namespace
+const char* NumberingPass::State::numberWholeLines(const char* p, const char* end)
+{
+    switch (path) {
+    case StreamVectorPath::Scalar:
+        break;
+    case StreamVectorPath::Sse2:
+#if defined(TORVANE_HAS_SSE2)
+        return numberBy<ScanBlockSse2>(p, end);
+#endif
+        break;
+    case StreamVectorPath::Avx2:
+#if defined(TORVANE_HAS_AVX2_PATH)
+        return numberLinesAvx2(p, end);
+#endif
+        break;
+    }
+    return numberBy<ScanBlockScalar>(p, end);
+}
+
+const char* NumberingPass::State::continueLine(const char* p, const char* end)
+{
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    LineBreakAt lineBreak{rest.find('\n'), "\n"};
+    if (splitting == Splitting::Any)
+        lineBreak = FindLineBreak(rest);
+    if (lineBreak.at >= rest.size()) {
+        extendLine(rest);
+        return end;
+    }
+    endLine(rest.substr(0, lineBreak.at));
+    return p + lineBreak.at + lineBreak.text.size();
+}
+
+void NumberingPass::State::startNumberedLine()
+{
+    char bytes[16];
+    std::memcpy(bytes, &head.bytes, 16);
+    out.put(head.held ? std::string_view(bytes, head.size) : numberer.head());
+    CountUp(head, pending, numberer, prefixSize, suffixSize);
+    open = Open::Started;
+}
+
+void NumberingPass::State::extendLine(std::string_view part)
+{
+    if (open != Open::Started && (everyLine || !IsEmptyLine(part))) {
+        startNumberedLine();
+        out.put(held);
+        held.clear();
+    }
+    if (open == Open::Started) {
+        out.put(part);
+    } else {
+        held.append(part);
+        open = Open::Held;
+    }
+}
+
+void NumberingPass::State::endLine(std::string_view last)
+{
+    if (open != Open::Started) {
+        std::string_view line = last;
+        if (!held.empty()) {
+            held.append(last);
+            line = held;
+        }
+        switch (numberer.classify(line)) {
+        case LineNumberer::Action::Number:
+            startNumberedLine();
+            break;
+        case LineNumberer::Action::Keep:
+            break;
+        case LineNumberer::Action::Remove:
+            held.clear();
+            open = Open::None;
+            return;
+        }
+        last = line;
+    }
+    out.put(last);
+    out.put(eol);
+    held.clear();
+    open = Open::None;
+    ++kept;
+}
+
+NumberingPass::NumberingPass(const NumberingOptions& options, std::uint64_t lineCount,
+                             std::string_view eol, ChunkSink& sink, LineBreaks breaks,
+                             std::size_t chunkSize, StreamVectorPath path)
+    : state_(std::make_unique<State>(options, lineCount, eol, sink, breaks, chunkSize, path))
+{}
+
+NumberingPass::~NumberingPass() = default;
+
+void NumberingPass::feed(std::string_view piece)
+{
+    State& s = *state_;
+    if (piece.empty() || s.out.failed())
+        return;
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (s.lfMayFollow) {
+        s.lfMayFollow = false;
+        if (*p == '\n')
+            ++p;
+    }
+    if (s.open != State::Open::None && p != end)
+        p = s.continueLine(p, end);
+    if (p != end && !s.out.failed())
+        p = s.numberWholeLines(p, end);
+    if (p != end && !s.out.failed())
+        s.extendLine(std::string_view(p, static_cast<std::size_t>(end - p)));
+    // A CR is always a break, so one that ends the piece has ended a line.
+    s.lfMayFollow = s.splitting == Splitting::Any && piece.back() == '\r';
+}
+
+void NumberingPass::handOn()
+{
+    state_->out.flush();
+}
+
+bool NumberingPass::failed() const
+{
+    return state_->out.failed();
+}
+
+StreamNumberingOutcome NumberingPass::finish()
+{
+    State& s = *state_;
+    if (s.open != State::Open::None && !s.out.failed())
+        s.endLine({});
+    const bool written = s.out.finish();
+    const std::uint64_t numbered = s.numberer.numbered() + s.pending;
+    return {{static_cast<std::int64_t>(s.everyLine ? numbered : s.kept),
+             static_cast<std::int64_t>(numbered)},
+            written};
+}
 
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
@@ -174,30 +379,53 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
     if (!StreamVectorPathAvailable(path))
         path = BestStreamVectorPath();
     // Only right alignment needs the count, and counting is a pass of its own over the text.
-    const bool needsCount = options.alignment == NumberAlignment::Right;
-    // Without the count, nothing is known of the breaks in the text.
-    const LineCount count = needsCount ? CountLinesQuickly(text, path) : LineCount{};
-    LineNumberer numberer(options, count.lines);
-    const bool lfOnly = !count.hasCr;
-    ChunkWriter out(sink, chunkSize);
-    NumberingResult result;
-    switch (path) {
-    case StreamVectorPath::Scalar:
-        result = NumberLinesBy<ScanBlockScalar>(text, numberer, options, lfOnly, eol, out);
-        break;
-    case StreamVectorPath::Sse2:
-#if defined(TORVANE_HAS_SSE2)
-        result = NumberLinesBy<ScanBlockSse2>(text, numberer, options, lfOnly, eol, out);
-#endif
-        break;
-    case StreamVectorPath::Avx2:
-#if defined(TORVANE_HAS_AVX2_PATH)
-        result = NumberLinesAvx2(text, numberer, options, lfOnly, eol, out);
-#endif
-        break;
+    // Without the count, nothing is known of the breaks in the text; a text without any CR splits
+    // alike at LF alone, and its lines may then be copied with their own LF.
+    const LineCount count =
+        options.alignment == NumberAlignment::Right ? CountLinesQuickly(text, path) : LineCount{};
+    NumberingPass pass(options, count.lines, eol, sink,
+                       count.hasCr ? LineBreaks::Any : LineBreaks::Lf, chunkSize, path);
+    pass.feed(text);
+    return pass.finish();
+}
+
+namespace {
+
+std::uint64_t CountLfLines(const std::vector<std::string>& pieces)
+{
+    std::uint64_t lines = 0;
+    char last = '\n';
+    for (const std::string& piece : pieces) {
+        if (piece.empty())
+            continue;
+        lines += TallyBreaks(piece, BestStreamVectorPath()).lf;
+        last = piece.back();
     }
-    const bool written = out.finish();
-    return {result, written};
+    return lines + (last == '\n' ? 0 : 1);
+}
+
+} // namespace
+
+PieceNumberer::PieceNumberer(std::vector<std::string>& source, const NumberingOptions& options)
+    : source_(source), lineCount_(CountLfLines(source)),
+      pass_(options, lineCount_, "\n", sink_, LineBreaks::Lf)
+{}
+
+bool PieceNumberer::fill(std::string& piece, std::size_t pieceBytes)
+{
+    sink_.target = &piece;
+    while (next_ < source_.size() && piece.size() < pieceBytes) {
+        pass_.feed(source_[next_]);
+        source_[next_++] = std::string();
+        pass_.handOn();
+    }
+    if (next_ < source_.size())
+        return true;
+    if (!finished_) {
+        result_ = pass_.finish().result;
+        finished_ = true;
+    }
+    return false;
 }
 
 } // namespace torvane

@@ -3,7 +3,11 @@
 #include "core/Numbering.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
@@ -28,7 +32,7 @@ inline constexpr std::size_t kStreamChunkSize = std::size_t{256} << 10;
 
 struct StreamNumberingOutcome
 {
-    // The counts NumberLines reports for the same lines; complete only when written is true.
+    // The lines kept and the lines numbered; complete only when written is true.
     NumberingResult result;
     // False when the sink refused a piece or reported a failure at the end.
     bool written = true;
@@ -44,18 +48,106 @@ bool StreamVectorPathAvailable(StreamVectorPath path);
 // tests do, to run each).
 StreamVectorPath BestStreamVectorPath();
 
-// Numbers the lines of text, split as ForEachLine splits them, by the rules of NumberLines
-// (through LineNumberer), and hands the result to sink exactly as JoinLines would write the
-// numbered list: every remaining line followed by eol, then calls sink.finish(). The text is
-// read in one pass, plus one count of its lines under right alignment; the output goes through
-// three buffers of chunkSize bytes used in turn (one is filled while the sink may still be writing
-// another), so every piece the sink sees is at most chunkSize bytes. A path that is not available
-// is replaced by the best one.
+// How the lines of a text end. Any: CR LF, LF or a lone CR, as ForEachLine splits them (files
+// and streams). Lf: only LF, a CR being an ordinary character (the window's text, whose lines are
+// held separated by LF).
+enum class LineBreaks { Any, Lf };
+
+// The numbering pass, fed a text a piece at a time: the one place that walks lines through a
+// LineNumberer. Numbers by the rules of LineNumberer and hands the result to sink as every kept
+// line, with its head when it is numbered, followed by eol (what JoinLines would write for the
+// numbered list). The output goes through three buffers of chunkSize bytes used in turn (one is
+// filled while the sink may still be writing another), so every piece the sink sees is at most
+// chunkSize bytes. A piece is scanned a 64-byte block at a time by path's instructions (a path
+// that is not available is replaced by the best one); every path writes the same bytes.
+class NumberingPass
+{
+public:
+    // lineCount: the lines of the whole text, as breaks split it; it sets the width of
+    // right-aligned numbers and is not used under left alignment, where a text may be numbered
+    // before its end is known.
+    NumberingPass(const NumberingOptions& options, std::uint64_t lineCount, std::string_view eol,
+                  ChunkSink& sink, LineBreaks breaks = LineBreaks::Any,
+                  std::size_t chunkSize = kStreamChunkSize,
+                  StreamVectorPath path = BestStreamVectorPath());
+    ~NumberingPass();
+    NumberingPass(const NumberingPass&) = delete;
+    NumberingPass& operator=(const NumberingPass&) = delete;
+
+    // Numbers and writes every line that piece completes. What follows the piece's last break
+    // starts a line that later pieces or finish() complete; it is written on at once (a line is
+    // never held whole), except while it is blank and empty lines are skipped or removed: then it
+    // waits in memory until its end decides whether it gets a number. A CR that ends a piece ends
+    // a line; an LF that starts the next piece belongs to it. Nothing is written once the sink
+    // has refused a piece.
+    void feed(std::string_view piece);
+
+    // Hands what has been numbered so far to the sink now, rather than once a buffer is full.
+    void handOn();
+
+    // True once the sink has refused a piece.
+    bool failed() const;
+
+    // Ends the text (an open last line is a line too), hands everything on, calls sink.finish()
+    // and returns the counts. Call once, and feed nothing after it.
+    StreamNumberingOutcome finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Numbers a whole text in memory with one NumberingPass (Any breaks), counting its lines first
+// when right alignment needs the count, and ends with sink.finish().
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize, StreamVectorPath path);
+
+// A text held as pieces of UTF-8 lines separated by LF (the window's form) numbered a piece at a
+// time into pieces of the same form, so that neither text is ever held whole beside the other.
+class PieceNumberer
+{
+public:
+    // source: the text in order; when each piece but the last ends with LF, each output piece
+    // holds whole lines. The lines are counted here. Each piece of source is let go (emptied, its
+    // memory freed) once it has been numbered.
+    PieceNumberer(std::vector<std::string>& source, const NumberingOptions& options);
+    PieceNumberer(const PieceNumberer&) = delete;
+    PieceNumberer& operator=(const PieceNumberer&) = delete;
+
+    // The lines of the text before numbering (LF breaks; a final LF opens no further line).
+    std::uint64_t lineCount() const { return lineCount_; }
+
+    // Appends the numbered form of the next pieces of source to piece, every kept line ended by
+    // LF, until piece holds at least pieceBytes or the text is done. Returns false once the text
+    // is done and its last lines are in piece.
+    bool fill(std::string& piece, std::size_t pieceBytes);
+
+    // The counts of the pass; complete once fill has returned false.
+    NumberingResult result() const { return result_; }
+
+private:
+    class AppendingSink : public ChunkSink
+    {
+    public:
+        bool write(std::string_view chunk) override
+        {
+            target->append(chunk);
+            return true;
+        }
+        std::string* target = nullptr;
+    };
+
+    std::vector<std::string>& source_;
+    std::size_t next_ = 0;
+    std::uint64_t lineCount_ = 0;
+    AppendingSink sink_;
+    NumberingPass pass_;
+    NumberingResult result_;
+    bool finished_ = false;
+};
 
 } // namespace torvane

@@ -5,14 +5,6 @@
 namespace torvane {
 namespace {
 
-// The line counts of a stretch of text: every LF, every CR, and every CR with an LF right after.
-struct BreakTally
-{
-    std::uint64_t lf = 0;
-    std::uint64_t cr = 0;
-    std::uint64_t crlf = 0;
-};
-
 // Tallies the bytes of [p, end) one at a time; the byte at end, if any, is looked at for a CR LF
 // split across the two. Returns end.
 const char* TallyScalar(const char* p, const char* end, const char* textEnd, BreakTally& tally)
@@ -143,13 +135,13 @@ StreamVectorPath FastestPath()
 
 } // namespace
 
-LineCount CountLinesQuickly(std::string_view text, StreamVectorPath path)
+BreakTally TallyBreaks(std::string_view text, StreamVectorPath path)
 {
+    BreakTally tally;
     if (text.empty())
-        return {0, false};
+        return tally;
     const char* p = text.data();
     const char* const end = p + text.size();
-    BreakTally tally;
     switch (path) {
     case StreamVectorPath::Scalar:
         break;
@@ -165,6 +157,14 @@ LineCount CountLinesQuickly(std::string_view text, StreamVectorPath path)
         break;
     }
     TallyScalar(p, end, end, tally);
+    return tally;
+}
+
+LineCount CountLinesQuickly(std::string_view text, StreamVectorPath path)
+{
+    if (text.empty())
+        return {0, false};
+    const BreakTally tally = TallyBreaks(text, path);
     const char last = text.back();
     return {tally.lf + tally.cr - tally.crlf + (last == '\n' || last == '\r' ? 0 : 1),
             tally.cr != 0};

@@ -68,9 +68,10 @@ TORVANE_AVX2 inline BlockMasks ScanBlockAvx2(const char* p)
 #endif
 
 // Finds where the lines of a text end, from front to back, a 64-byte block at a time: a block is
-// scanned once into a bit mask of the bytes that end a line (every LF, and every CR that no LF
-// follows; a CR LF ends at its LF), and every line within it costs only a look at that mask.
-template <BlockMasks (*Scan)(const char*)> class LineEnds
+// scanned once into a bit mask of the bytes that end a line, and every line within it costs only a
+// look at that mask. Every LF ends a line; with kCrEnds, so does every CR that no LF follows (a
+// CR LF ends at its LF), the vector form of FindLineBreak's rule.
+template <BlockMasks (*Scan)(const char*), bool kCrEnds> class LineEnds
 {
 public:
     LineEnds(const char* begin, const char* end)
@@ -107,7 +108,7 @@ private:
             masks = Scan(tail);
         }
         std::uint64_t mask = masks.lf;
-        if (masks.cr != 0) {
+        if (kCrEnds && masks.cr != 0) {
             // A CR ends its line only when no LF follows it, in this block or at the next one's
             // first byte.
             const std::uint64_t lfNext = left > 64 && p[64] == '\n' ? 1 : 0;
@@ -124,6 +125,18 @@ private:
     std::uint64_t mask_ = 0;
 };
 
+// The line breaks of a stretch of text: every LF, every CR, and every CR with an LF right after.
+struct BreakTally
+{
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t crlf = 0;
+};
+
+// Tallies the breaks of text in one pass that is as fast for CR LF and lone CR as for LF.
+// REQUIRES: StreamVectorPathAvailable(path).
+BreakTally TallyBreaks(std::string_view text, StreamVectorPath path);
+
 // What the pass needs to know of a text's breaks before it starts.
 struct LineCount
 {
@@ -134,8 +147,7 @@ struct LineCount
     bool hasCr = true;
 };
 
-// Counts in one pass that is as fast for CR LF and lone CR as for LF.
-// REQUIRES: StreamVectorPathAvailable(path).
+// Counts with TallyBreaks. REQUIRES: StreamVectorPathAvailable(path).
 LineCount CountLinesQuickly(std::string_view text, StreamVectorPath path);
 
 } // namespace torvane

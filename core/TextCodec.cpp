@@ -1,5 +1,7 @@
 #include "core/TextCodec.h"
 
+#include "core/TextLines.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -30,9 +32,6 @@ bool StartsWith(std::string_view bytes, std::string_view prefix)
 {
     return bytes.substr(0, prefix.size()) == prefix;
 }
-
-constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 struct Sequence
 {
@@ -270,16 +269,17 @@ std::string EncodeUtf16(std::string_view utf8, bool bigEndian)
 {
     std::size_t units = 0;
     ForEachUtf16Unit(utf8, [&units](char16_t) { ++units; });
+    const std::string_view mark = bigEndian ? kUtf16BeBom : kUtf16LeBom;
     std::string out;
-    out.resize(2 * (units + 1));
-    char* p = out.data();
+    out.resize(mark.size() + 2 * units);
+    std::memcpy(out.data(), mark.data(), mark.size());
+    char* p = out.data() + mark.size();
     const auto put = [&p, bigEndian](char16_t unit) {
         const auto high = static_cast<char>(unit >> 8);
         const auto low = static_cast<char>(unit & 0xFF);
         *p++ = bigEndian ? high : low;
         *p++ = bigEndian ? low : high;
     };
-    put(0xFEFF);
     ForEachUtf16Unit(utf8, put);
     return out;
 }
@@ -464,17 +464,23 @@ bool EncodeCp1251(std::string_view utf8, std::string& out)
 
 TextEncoding DetectEncoding(std::string_view bytes)
 {
-    // Only an even count of bytes after the mark can be UTF-16 without dropping a byte.
-    if (bytes.size() % 2 == 0) {
-        if (StartsWith(bytes, kUtf16LeBom))
-            return TextEncoding::Utf16Le;
-        if (StartsWith(bytes, kUtf16BeBom))
-            return TextEncoding::Utf16Be;
-    }
+    // Also of an odd length: the mark says what the characters are, and the one byte too many
+    // that no reading as UTF-16 can take is kept aside (StrayByte). Read as 8-bit text instead,
+    // every byte of such a file, halves of characters included, would be taken for a character.
+    if (StartsWith(bytes, kUtf16LeBom))
+        return TextEncoding::Utf16Le;
+    if (StartsWith(bytes, kUtf16BeBom))
+        return TextEncoding::Utf16Be;
     // A UTF-8 mark in front of ill-formed UTF-8 is not trusted: Windows-1251 keeps every byte.
     if (IsValidUtf8(bytes))
         return StartsWith(bytes, kUtf8Bom) ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
     return TextEncoding::Windows1251;
+}
+
+std::string_view StrayByte(std::string_view bytes, TextEncoding encoding)
+{
+    const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    return utf16 && bytes.size() % 2 != 0 ? bytes.substr(bytes.size() - 1) : std::string_view();
 }
 
 bool IsValidUtf8(std::string_view bytes)
@@ -559,30 +565,20 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
 
 std::string NormalizeLineBreaks(std::string_view text)
 {
-    if (text.empty())
-        return {};
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const void* cr = std::memchr(p, '\r', text.size());
-    if (cr == nullptr)
+    if (text.find('\r') == std::string_view::npos)
         return std::string(text);
     std::string out;
     out.resize(text.size()); // breaks only shrink
     char* q = out.data();
-    while (cr != nullptr) {
-        const char* c = static_cast<const char*>(cr);
-        const auto run = static_cast<std::size_t>(c - p);
-        std::memcpy(q, p, run);
-        q += run;
+    for (std::size_t p = 0;;) {
+        const LineBreakAt lineBreak = FindLineBreak(text, p);
+        std::memcpy(q, text.data() + p, lineBreak.at - p);
+        q += lineBreak.at - p;
+        if (lineBreak.text.empty())
+            break;
         *q++ = '\n';
-        p = c + 1;
-        if (p != end && *p == '\n')
-            ++p;
-        cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+        p = lineBreak.at + lineBreak.text.size();
     }
-    const auto rest = static_cast<std::size_t>(end - p);
-    std::memcpy(q, p, rest);
-    q += rest;
     out.resize(static_cast<std::size_t>(q - out.data()));
     return out;
 }

@@ -16,14 +16,23 @@ enum class TextEncoding {
     Windows1251, // one byte per character; all 256 byte values map to a character
 };
 
-// The byte-order mark a UTF-8 file may begin with.
+// The byte-order marks a text file may begin with: U+FEFF in its encoding.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+inline constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+inline constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 // Decides a file's encoding from its bytes so that DecodeText and EncodeText give back exactly
-// these bytes. A UTF-16 byte-order mark wins when an even number of bytes follows it; text behind
-// the UTF-8 mark must be valid UTF-8. Otherwise valid UTF-8 (pure ASCII and the empty file too)
-// is UTF-8, and anything else Windows-1251, which takes every byte sequence.
+// these bytes, but for a stray byte (StrayByte), which is kept aside and written back after the
+// text. A UTF-16 byte-order mark wins; text behind the UTF-8 mark must be valid UTF-8. Otherwise
+// valid UTF-8 (pure ASCII and the empty file too) is UTF-8, and anything else Windows-1251, which
+// takes every byte sequence.
 TextEncoding DetectEncoding(std::string_view bytes);
+
+// The last byte of a UTF-16 file of odd length, which belongs to no character (an LF a script
+// appended, say); empty for an even length and for every other encoding. Whoever decodes the file
+// leaves it out and puts it back after the encoded text, where it stood, so that the file keeps
+// every byte and its characters are read as what they are.
+std::string_view StrayByte(std::string_view bytes, TextEncoding encoding);
 
 // True when bytes is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF,
 // no truncated sequence).
@@ -33,7 +42,7 @@ bool IsValidUtf8(std::string_view bytes);
 // Never fails: Windows-1251 maps every byte (0x98 to U+0098), and a lone UTF-16 surrogate is kept
 // as its own three-byte sequence (ED A0 80 .. ED BF BF) so that encoding it again restores the
 // same code unit. Bytes that the encoding does not allow (possible only when encoding is not the
-// one DetectEncoding chose: ill-formed UTF-8, an odd final UTF-16 byte) become U+FFFD.
+// one DetectEncoding chose: ill-formed UTF-8, or a stray UTF-16 byte left in) become U+FFFD.
 std::string DecodeText(std::string_view bytes, TextEncoding encoding);
 
 // The bytes of utf8 text in encoding, with its byte-order mark. When encoding is Windows-1251 and

@@ -46,6 +46,8 @@ LoadedText LoadTextFile(const std::string& path)
         return loaded;
     }
     loaded.encoding = DetectEncoding(bytes);
+    loaded.strayByte = StrayByte(bytes, loaded.encoding);
+    bytes.resize(bytes.size() - loaded.strayByte.size());
     // Each copy of a large text is let go as soon as the next one is made.
     std::string text = DecodeText(bytes, loaded.encoding);
     bytes = std::string();
@@ -53,11 +55,12 @@ LoadedText LoadTextFile(const std::string& path)
     return loaded;
 }
 
-SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding)
+SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding,
+                       std::string_view strayByte)
 {
     SavedText saved;
     saved.encoding = encoding;
-    const std::string bytes = EncodeText(LfToCrLf(text), saved.encoding);
+    const std::string bytes = EncodeText(LfToCrLf(text), saved.encoding).append(strayByte);
     saved.status = FileStatusOf(ReplaceFileContents(path, bytes, TargetPolicy::RegularFilesOnly));
     return saved;
 }

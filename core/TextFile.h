@@ -32,6 +32,9 @@ struct LoadedText
     std::string text;
     // What SaveTextFile writes the text back in.
     TextEncoding encoding = TextEncoding::Utf8;
+    // The stray byte a UTF-16 file of odd length ends in (StrayByte), for SaveTextFile to write
+    // back after the text; empty for any other file.
+    std::string strayByte;
 };
 
 // The window opens and saves regular files only: a FIFO, a device or the name of an open
@@ -40,8 +43,8 @@ struct LoadedText
 // see TargetPolicy.)
 
 // Reads a text file: its encoding is detected (DetectEncoding), its bytes decoded without their
-// byte-order mark, and its breaks (CR LF, LF, lone CR) become LF. path is UTF-8. The status is Ok
-// or CannotOpen.
+// byte-order mark and stray byte, and its breaks (CR LF, LF, lone CR) become LF. path is UTF-8.
+// The status is Ok or CannotOpen.
 LoadedText LoadTextFile(const std::string& path);
 
 struct SavedText
@@ -53,9 +56,11 @@ struct SavedText
 };
 
 // Writes text (UTF-8, LF breaks) to the file at path with CR LF breaks, encoded in encoding with
-// its byte-order mark (EncodeText: no character is lost), so that a reader sees either the old
+// its byte-order mark (EncodeText: no character is lost), followed by strayByte (a loaded file's,
+// so that a file loaded and saved keeps it where it stood), so that a reader sees either the old
 // file or the whole new one. path is UTF-8. The status is Ok, CannotCreate or WriteFailed; on a
 // failure the file is left as it was.
-SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding);
+SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding,
+                       std::string_view strayByte = {});
 
 } // namespace torvane

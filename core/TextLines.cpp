@@ -5,6 +5,30 @@
 
 namespace torvane {
 
+LineBreakAt FindLineBreak(std::string_view text, std::size_t from)
+{
+    // In pieces: a search for LF alone would read a text of lone CRs to its end.
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = from; at < text.size(); at += kPiece) {
+        const std::string_view piece = text.substr(at, kPiece);
+        const void* const lf = std::memchr(piece.data(), '\n', piece.size());
+        const std::size_t beforeLf =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data())
+                          : piece.size();
+        const void* const cr = std::memchr(piece.data(), '\r', beforeLf);
+        if (cr == nullptr && lf == nullptr)
+            continue;
+        const std::size_t found =
+            at + (cr != nullptr
+                      ? static_cast<std::size_t>(static_cast<const char*>(cr) - piece.data())
+                      : beforeLf);
+        const char next = found + 1 < text.size() ? text[found + 1] : '\0';
+        return {found, LineBreakStartingWith(static_cast<unsigned char>(text[found]),
+                                             static_cast<unsigned char>(next))};
+    }
+    return {text.size(), {}};
+}
+
 std::size_t CountLines(std::string_view text)
 {
     if (text.empty())

@@ -33,20 +33,47 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Calls onLine(std::string_view) for every line of text. CR LF, a lone LF and a lone CR each end
-// a line; a break at the very end opens no further line, so "" has no lines and "a\r\n\r\n" two.
+// The rule of line breaks, the one every reader of text follows: CR LF, LF or a lone CR ends a
+// line, a CR with an LF right after it being one break.
+constexpr bool IsLineBreakCharacter(char32_t c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// The break that starts with c (an LF or a CR) when next follows it (next is 0 when nothing
+// does): "\r\n", "\n" or "\r".
+constexpr std::string_view LineBreakStartingWith(char32_t c, char32_t next)
+{
+    return c == '\n' ? "\n" : next == '\n' ? "\r\n" : "\r";
+}
+
+// Where a line break starts in a text, and the break: "\r\n", "\n" or "\r"; text is empty, and
+// at the size of the text, when there is none.
+struct LineBreakAt
+{
+    std::size_t at;
+    std::string_view text;
+};
+
+// The first line break at or after from (from <= text.size()). A CR at the very end is a lone CR
+// here: a reader of a stream that may go on waits for the next byte before trusting it. The text
+// is read only up to the break.
+LineBreakAt FindLineBreak(std::string_view text, std::size_t from = 0);
+
+// The first line break of text, or empty when it has none.
+inline std::string_view FirstLineBreak(std::string_view text)
+{
+    return FindLineBreak(text).text;
+}
+
+// Calls onLine(std::string_view) for every line of text, without its break. A break at the very
+// end opens no further line, so "" has no lines and "a\r\n\r\n" two.
 template <typename OnLine> void ForEachLine(std::string_view text, OnLine&& onLine)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p != end) {
-        const char* q = p;
-        while (q != end && *q != '\n' && *q != '\r')
-            ++q;
-        onLine(std::string_view(p, static_cast<std::size_t>(q - p)));
-        if (q == end)
-            break;
-        p = (*q == '\r' && q + 1 != end && q[1] == '\n') ? q + 2 : q + 1;
+    for (std::size_t p = 0; p < text.size();) {
+        const LineBreakAt lineBreak = FindLineBreak(text, p);
+        onLine(text.substr(p, lineBreak.at - p));
+        p = lineBreak.at + lineBreak.text.size();
     }
 }
 

@@ -45,8 +45,11 @@ public:
     // text has none. Costs the same on a long text as on a short one.
     virtual std::uint64_t lineCount() const = 0;
     // The whole text in pieces of about pieceBytes, each a run of whole lines (ending in LF, all
-    // but perhaps the last), so that the reader never needs the text twice in one piece.
-    virtual std::vector<std::string> textPieces(std::size_t pieceBytes) const = 0;
+    // but perhaps the last), so that the reader never needs the text twice in one piece. With
+    // progress, reports how far the reading has got (in UTF-16 units of the text) and returns
+    // nothing once it reports a cancel.
+    virtual std::optional<std::vector<std::string>> textPieces(std::size_t pieceBytes,
+                                                               Progress* progress) const = 0;
     // The selected text.
     virtual std::string selectedText() const = 0;
     virtual void selectAll() = 0;

@@ -1,6 +1,7 @@
 #include "window/MainCommands.h"
 
 #include "core/Settings.h"
+#include "core/StreamNumbering.h"
 #include "core/TextFile.h"
 #include "core/TextLines.h"
 #include "core/UserError.h"
@@ -93,63 +94,27 @@ std::size_t PieceEnd(std::string_view text, std::size_t position)
     return lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
 
-// The numbered text, produced a piece at a time from the pieces of the editor's text: each kept
-// line with its head and a line break, as NumberLines would leave it in a list of lines. Each
-// piece of the old text is let go once it has been used.
-class NumberedPieces
+// One phase of a command's progress: its own done and total become the part from first/parts
+// to last/parts of the whole.
+class PhaseProgress final : public Progress
 {
 public:
-    NumberedPieces(std::vector<std::string>& source, LineNumberer& numberer)
-        : source_(source), numberer_(numberer)
+    PhaseProgress(Progress& whole, std::uint64_t first, std::uint64_t last, std::uint64_t parts)
+        : whole_(whole), first_(first), last_(last), parts_(parts)
     {}
-
-    // Appends whole lines to piece until it reaches about kPieceBytes; false once the text is
-    // done.
-    bool fill(std::string& piece)
+    bool advance(std::uint64_t done, std::uint64_t total) override
     {
-        while (index_ < source_.size() && piece.size() < kPieceBytes) {
-            std::string& text = source_[index_];
-            if (position_ >= text.size()) {
-                consumed_ += text.size();
-                text = std::string();
-                ++index_;
-                position_ = 0;
-                continue;
-            }
-            const char* begin = text.data() + position_;
-            const void* found = std::memchr(begin, '\n', text.size() - position_);
-            const std::size_t length =
-                found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin)
-                      : text.size() - position_;
-            const std::string_view line(begin, length);
-            position_ += length + 1;
-            switch (numberer_.classify(line)) {
-            case LineNumberer::Action::Number:
-                piece += numberer_.head();
-                numberer_.advance();
-                break;
-            case LineNumberer::Action::Keep:
-                break;
-            case LineNumberer::Action::Remove:
-                continue;
-            }
-            piece += line;
-            piece += '\n';
-            ++kept_;
-        }
-        return index_ < source_.size();
+        constexpr std::uint64_t kScale = 1 << 20;
+        const auto within =
+            total == 0 ? 0 : static_cast<std::uint64_t>(static_cast<double>(done) / total * kScale);
+        return whole_.advance(first_ * kScale + within * (last_ - first_), parts_ * kScale);
     }
 
-    std::uint64_t kept() const { return kept_; }
-    std::uint64_t consumed() const { return consumed_ + position_; }
-
 private:
-    std::vector<std::string>& source_;
-    LineNumberer& numberer_;
-    std::size_t index_ = 0;
-    std::size_t position_ = 0;
-    std::uint64_t consumed_ = 0;
-    std::uint64_t kept_ = 0;
+    Progress& whole_;
+    std::uint64_t first_;
+    std::uint64_t last_;
+    std::uint64_t parts_;
 };
 
 // Where a window's title bar is taken to be: a little inside the frame's top-left corner.
@@ -196,6 +161,12 @@ std::string_view AccessibleDescription(const CommandEntry& command)
     return keys;
 }
 
+ScreenRect CentredOnDesktop(std::int64_t width, std::int64_t height, const ScreenRect& desktop)
+{
+    return {std::max<std::int64_t>((desktop.width - width) / 2, 0),
+            std::max<std::int64_t>((desktop.height - height) / 2, 0), width, height};
+}
+
 void ShowError(ErrorBox& errors, std::string_view message)
 {
     errors.show(kApplicationTitle, WithFullStop(message));
@@ -204,7 +175,12 @@ void ShowError(ErrorBox& errors, std::string_view message)
 void EnsureRoomFor(const EditorText& editor, std::string_view text)
 {
     // A UTF-8 text never has more UTF-16 units than bytes.
-    EnsureMemoryFor(editor.memoryToHold(CountLines(text), text.size()));
+    EnsureRoomFor(editor, CountLines(text), text.size());
+}
+
+void EnsureRoomFor(const EditorText& editor, std::uint64_t lines, std::uint64_t utf16Units)
+{
+    EnsureMemoryFor(editor.memoryToHold(lines, utf16Units));
 }
 
 MainCommands::MainCommands(FrontEnd front, std::string settingsPath)
@@ -263,9 +239,9 @@ void MainCommands::FormFirstShow()
     if (positionKept_)
         return;
     const ScreenRect window = front_.frame.bounds();
-    const ScreenRect desktop = front_.screens.desktop();
-    front_.frame.moveTo(std::max<std::int64_t>((desktop.width - window.width) / 2, 0),
-                        std::max<std::int64_t>((desktop.height - window.height) / 2, 0));
+    const ScreenRect place =
+        CentredOnDesktop(window.width, window.height, front_.screens.desktop());
+    front_.frame.moveTo(place.left, place.top);
 }
 
 void MainCommands::FormClose()
@@ -303,6 +279,7 @@ void MainCommands::TBut_NewClick()
     const GiveBackMemory giveBack;
     front_.editor.clear();
     textEncoding_ = TextEncoding::Utf8;
+    strayByte_.clear();
     front_.status.setText({});
 }
 
@@ -328,6 +305,7 @@ void MainCommands::openFile(const ChosenFile& file)
         return;
     loaded.text = std::string();
     textEncoding_ = loaded.encoding;
+    strayByte_ = std::move(loaded.strayByte);
     showLineCount();
 }
 
@@ -336,7 +314,8 @@ bool MainCommands::replaceEditorText(std::string_view text, std::string_view cap
     const std::unique_ptr<Progress> progress = front_.busy.beginProgress(caption);
     std::size_t position = 0;
     return front_.editor.replaceText([&](std::string& piece) {
-        if (!text.empty() && !progress->advance(position, text.size()))
+        // Asked after each piece, never before the first: a text of one piece shows nothing.
+        if (position > 0 && !progress->advance(position, text.size()))
             return PieceStatus::Cancelled;
         const std::size_t end = PieceEnd(text, position);
         piece.append(text.substr(position, end - position));
@@ -355,11 +334,12 @@ void MainCommands::TBut_SaveClick()
     const GiveBackMemory giveBack;
     const Busy busy(front_.busy);
     std::string text;
-    for (std::string& piece : front_.editor.textPieces(kPieceBytes)) {
+    std::optional<std::vector<std::string>> pieces = front_.editor.textPieces(kPieceBytes, nullptr);
+    for (std::string& piece : *pieces) {
         text += piece;
         piece = std::string();
     }
-    const SavedText saved = SaveTextFile(file->path, text, textEncoding_);
+    const SavedText saved = SaveTextFile(file->path, text, textEncoding_, strayByte_);
     if (saved.status != FileStatus::Ok)
         throw UserError(FileErrorMessage(saved.status, file->shownName));
     textEncoding_ = saved.encoding;
@@ -389,8 +369,10 @@ void MainCommands::TBut_PasteClick()
     EnsureRoomFor(front_.editor, pasted);
     // The whole text is replaced: once in, it no longer came from a file. The editor's change
     // event shows the line count.
-    if (replaceEditorText(pasted, kPasteProgress))
+    if (replaceEditorText(pasted, kPasteProgress)) {
         textEncoding_ = TextEncoding::Utf8;
+        strayByte_.clear();
+    }
 }
 
 void MainCommands::TBut_NumClick()
@@ -402,35 +384,42 @@ void MainCommands::TBut_NumClick()
                                    EmptyLineModeOfItem(front_.options.emptyLineItem()),
                                    AlignmentOfItem(front_.options.alignmentItem())};
 
+    // One progress for the whole command: reading the text is its first third, putting the
+    // numbered text back the rest.
+    const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kNumberProgress);
+    PhaseProgress reading(*progress, 0, 1, 3);
+    PhaseProgress writing(*progress, 1, 3, 3);
+
     // WorkLines, the working copy of the editor's lines, holds their text in UTF-8 pieces of
     // whole lines, numbered a line at a time on their way back into the editor: a list of
     // separate strings would cost several times the text on short lines.
-    std::vector<std::string> WorkLines = front_.editor.textPieces(kPieceBytes);
-    std::uint64_t lineCount = 0;
+    std::optional<std::vector<std::string>> read = front_.editor.textPieces(kPieceBytes, &reading);
+    if (!read)
+        return;
+    std::vector<std::string> WorkLines = std::move(*read);
+    read.reset();
     std::uint64_t sourceBytes = 0;
-    for (const std::string& piece : WorkLines) {
-        lineCount += CountLines(piece);
+    for (const std::string& piece : WorkLines)
         sourceBytes += piece.size();
-    }
-    LineNumberer numberer(options, lineCount);
+    PieceNumberer numbered(WorkLines, options);
+    const std::uint64_t lineCount = numbered.lineCount();
 
     const std::uint64_t headBytes = options.prefix.size() + options.suffix.size() +
                                     static_cast<std::uint64_t>(NumberWidth(lineCount));
-    EnsureMemoryFor(front_.editor.memoryToHold(
-        lineCount,
-        SaturatingSum(sourceBytes + lineCount, SaturatingProduct(lineCount, headBytes))));
+    const std::uint64_t numberedBytes =
+        SaturatingSum(sourceBytes + lineCount, SaturatingProduct(lineCount, headBytes));
+    EnsureMemoryFor(front_.editor.memoryToHold(lineCount, numberedBytes));
 
-    const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kNumberProgress);
-    NumberedPieces pieces(WorkLines, numberer);
+    std::uint64_t produced = 0;
     const bool done = front_.editor.replaceText([&](std::string& piece) {
-        if (sourceBytes != 0 && !progress->advance(pieces.consumed(), sourceBytes))
+        if (produced > 0 && !writing.advance(std::min(produced, numberedBytes), numberedBytes))
             return PieceStatus::Cancelled;
-        return pieces.fill(piece) ? PieceStatus::More : PieceStatus::Last;
+        const bool more = numbered.fill(piece, kPieceBytes);
+        produced += piece.size();
+        return more ? PieceStatus::More : PieceStatus::Last;
     });
-    if (!done)
-        return;
-    front_.status.setText(NumberingResultText({static_cast<std::int64_t>(pieces.kept()),
-                                               static_cast<std::int64_t>(numberer.numbered())}));
+    if (done)
+        front_.status.setText(NumberingResultText(numbered.result()));
 }
 
 void MainCommands::TBut_HelpClick()

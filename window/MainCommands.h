@@ -106,6 +106,10 @@ struct FrontEnd
     HelpWindowFront& help;
 };
 
+// Where a window of width by height goes when it is centred on the desktop: the desktop's size
+// less the window's, halved (rounded toward zero), never negative; width and height as given.
+ScreenRect CentredOnDesktop(std::int64_t width, std::int64_t height, const ScreenRect& desktop);
+
 // Shows a failure in the error box: the application title as caption, the message with the
 // full-stop rule applied.
 void ShowError(ErrorBox& errors, std::string_view message);
@@ -114,6 +118,8 @@ void ShowError(ErrorBox& errors, std::string_view message);
 // of text's size (LF breaks) now. The editor's document cannot survive running out of memory
 // while it is filled, so a text it could not hold is refused whole.
 void EnsureRoomFor(const EditorText& editor, std::string_view text);
+// The same for a text of lines lines and utf16Units UTF-16 units.
+void EnsureRoomFor(const EditorText& editor, std::uint64_t lines, std::uint64_t utf16Units);
 
 // Runs one handler so that no exception escapes into the toolkit: a failure ends the handler
 // where it happened and is shown in the error box ("Out of memory" when memory ran out). Returns
@@ -178,6 +184,8 @@ private:
 
     FrontEnd front_;
     TextEncoding textEncoding_ = TextEncoding::Utf8;
+    // The byte a UTF-16 file of odd length ended in: written back after the text, where it was.
+    std::string strayByte_;
     bool positionKept_ = false;
     bool firstShowDone_ = false;
     DialogMemory openMemory_;

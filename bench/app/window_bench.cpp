@@ -10,9 +10,12 @@
 // QT_QPA_PLATFORM=xcb it measures the real window, painting included. Each figure comes from a
 // child process of its own, so that a peak is that run's alone.
 
-#include "app/Platform.h"
+#include "app/QtServices.h"
+#include "app/QtText.h"
+#include "app/RadioGroup.h"
 #include "app/Unit1.h"
 #include "core/Numbering.h"
+#include "tests/support/NumberingModel.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <QApplication>
@@ -96,7 +99,7 @@ int RunFloor(long lines, int length, bool whole)
     const double baseMiB = ProcessStatusMiB("VmRSS:");
     {
         TextLines numbered = SplitLines(MakeText(lines, length));
-        NumberLines(numbered, NumberingOptions{});
+        model::NumberLines(numbered, NumberingOptions{});
         const std::string text = JoinLines(numbered, "\n");
         numbered = TextLines();
         if (whole) {
@@ -138,7 +141,6 @@ int RunCommands(long lines, int length, double floorMiB)
     ReturnFreeMemory();
     const double textMiB = static_cast<double>(textBytes) / 1048576.0;
 
-    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
     TForm1 form(dir.filePath(QStringLiteral("Torvane.ini")));
     form.show();
     QString answer;

@@ -3,6 +3,7 @@
 // editor's text as it was and gives its memory back. The limit is set for this test program
 // alone, which ctest runs as a process of its own.
 
+#include "core/os/Memory.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/ProcessMemory.h"
 
@@ -61,7 +62,7 @@ private slots:
         form.Lab_Count->setText(QStringLiteral("status"));
         form.Edit_Befor->setText(QString(prefixLength, QLatin1Char('p')));
         QApplication::processEvents();
-        ReturnFreeMemory();
+        os::ReturnFreeMemory();
         const double before = ProcessStatusMiB("VmRSS:");
 
         // The box is painted for real, under the same limit, and the cursor is the normal one.
@@ -96,6 +97,60 @@ private slots:
         form.REdit->setPlainText(QStringLiteral("a\nb"));
         form.N_Numb->trigger();
         QCOMPARE(form.REdit->toPlainText(), QStringLiteral("#1. a\n#2. b\n"));
+    }
+
+    // A text that comes in whole (an opened or dropped file, a paste) and that the editor could
+    // not hold is refused before the editor is touched: no crash, no text cut short.
+    void aTextTooBigToHoldDoesNotComeIn_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("paste") << QStringLiteral("paste");
+        QTest::newRow("editor's paste key") << QStringLiteral("key");
+    }
+
+    void aTextTooBigToHoldDoesNotComeIn()
+    {
+        QFETCH(QString, way);
+        // 1.2 million lines of 165 characters: 200 MB, which the document would need about
+        // 1.7 GB to hold.
+        const QString big = dir_.filePath(QStringLiteral("big.txt"));
+        if (!QFile::exists(big)) {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray line = QByteArray(163, 'x') + "\r\n";
+            QByteArray block;
+            for (int i = 0; i < 1000; ++i)
+                block += line;
+            for (int i = 0; i < 1200; ++i)
+                QCOMPARE(file.write(block), block.size());
+        }
+        Program program(dir_.filePath(QStringLiteral("Torvane.ini")));
+        TForm1& form = *program.form1;
+        QVERIFY(program.showAndActivate());
+        form.REdit->setPlainText(QStringLiteral("kept\ntext\n"));
+        form.Lab_Count->setText(QStringLiteral("status"));
+        ErrorRecorder errors;
+        {
+            DialogScript dialogs;
+            ClipboardScope clipboard;
+            if (way == QLatin1String("open")) {
+                dialogs.answers << big;
+                form.N_Open->trigger();
+            } else {
+                QFile file(big);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                clipboard.clipboard.content = QString::fromLatin1(file.readAll());
+                if (way == QLatin1String("paste"))
+                    form.N_Paste->trigger();
+                else
+                    QTest::keyClick(form.REdit, Qt::Key_V, Qt::ControlModifier);
+            }
+        }
+        QCOMPARE(errors.messages, QStringList{QStringLiteral("Out of memory.")});
+        QCOMPARE(form.REdit->toPlainText(), QStringLiteral("kept\ntext\n"));
+        QCOMPARE(form.Lab_Count->text(), QStringLiteral("status"));
+        QCOMPARE(form.textEncoding(), TextEncoding::Utf8);
     }
 };
 

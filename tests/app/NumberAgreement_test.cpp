@@ -64,11 +64,8 @@ private:
         if (!program.showAndActivate())
             return "<window not active>";
         const QString output = path(QStringLiteral("window.txt"));
-        QStringList answers = {input, output};
-        const FileDialogRunner previous = SetFileDialogRunner([&answers](QFileDialog& dialog) {
-            dialog.selectFile(answers.takeFirst());
-            return true;
-        });
+        DialogScript dialogs;
+        dialogs.answers = {input, output};
         ErrorRecorder errors;
         form.Edit_Befor->setText(options.before);
         form.Edit_After->setText(options.after);
@@ -77,8 +74,7 @@ private:
         QTest::keyClick(form.REdit, Qt::Key_F3);
         QTest::keyClick(form.REdit, Qt::Key_F9);
         QTest::keyClick(form.REdit, Qt::Key_F2);
-        SetFileDialogRunner(previous);
-        if (!answers.isEmpty() || !errors.messages.isEmpty())
+        if (!dialogs.answers.isEmpty() || !errors.messages.isEmpty())
             return "<not saved: " + errors.messages.join(QLatin1Char(' ')).toUtf8() + ">";
         return ReadFile(output);
     }

@@ -3,6 +3,7 @@
 // as torvane-number does.
 
 #include "app/ReservedCharacters.h"
+#include "core/TextLines.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QClipboard>
@@ -31,37 +32,6 @@ const QString kEscape = QString(QChar(kStandInEscape));
 const QString kStandIn1 = QString(QChar(kStandIns[0].standIn));
 const QString kStandIn2 = QString(QChar(kStandIns[1].standIn));
 const QString kStandIn3 = QString(QChar(kStandIns[2].standIn));
-
-// Answers each file dialog with the next queued name.
-class DialogAnswers
-{
-public:
-    DialogAnswers()
-    {
-        previous_ = SetFileDialogRunner([this](QFileDialog& dialog) {
-            if (names.isEmpty())
-                return false;
-            dialog.selectFile(names.takeFirst());
-            return true;
-        });
-    }
-    ~DialogAnswers() { SetFileDialogRunner(previous_); }
-    QStringList names;
-
-private:
-    FileDialogRunner previous_;
-};
-
-class ClipboardScope
-{
-public:
-    ClipboardScope() { previous_ = SetClipboard(&clipboard); }
-    ~ClipboardScope() { SetClipboard(previous_); }
-    MemoryClipboard clipboard;
-
-private:
-    Clipboard* previous_;
-};
 
 // The file's bytes for a text whose breaks are already CR LF.
 QByteArray Encode(const QString& text, const QString& encoding)
@@ -138,18 +108,18 @@ private:
 
     void open(const QString& fileName)
     {
-        DialogAnswers dialogs;
-        dialogs.names << fileName;
+        DialogScript dialogs;
+        dialogs.answers << fileName;
         form_->TBut_OpenClick();
     }
     QByteArray save()
     {
-        DialogAnswers dialogs;
-        dialogs.names << path("saved.txt");
+        DialogScript dialogs;
+        dialogs.answers << path("saved.txt");
         form_->TBut_SaveClick();
         return ReadFile(path("saved.txt"));
     }
-    QString editorText() const { return QString::fromStdString(EditorText(*form_->REdit)); }
+    QString editorText() const { return QString::fromStdString(EditorContent(*form_->REdit)); }
 
 private slots:
     void init()
@@ -255,8 +225,7 @@ private slots:
 
         open(path("in.txt"));
         QCOMPARE(status(), LineCount(cli.stats));
-        QCOMPARE(std::size_t(EditorLineCount(*form_->REdit)),
-                 CountLines(EditorText(*form_->REdit)));
+        QCOMPARE(std::size_t(form_->REdit->lineCount()), CountLines(EditorContent(*form_->REdit)));
         QCOMPARE(save(), bytes);
     }
 

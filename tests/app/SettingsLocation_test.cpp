@@ -4,6 +4,7 @@
 #include "app/SettingsLocation.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/core/FileTestSupport.h"
+#include "window/SettingsLocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,24 @@ private:
     bool hadValue_;
     QByteArray previous_;
 };
+
+// The location rules, in the names Qt gives.
+QString Choose(const QString& executableFolder, const QString& userFolder)
+{
+    return QFile::decodeName(QByteArray::fromStdString(
+        torvane::ChooseSettingsFile(QFile::encodeName(executableFolder).toStdString(),
+                                    QFile::encodeName(userFolder).toStdString())));
+}
+
+QString UserFolder()
+{
+    return QFile::decodeName(QByteArray::fromStdString(torvane::UserSettingsFolder()));
+}
+
+bool MakeFolder(const QString& settingsFile)
+{
+    return torvane::MakeSettingsFolder(QFile::encodeName(settingsFile).toStdString());
+}
 
 bool SetMode(const QString& path, mode_t mode)
 {
@@ -96,7 +115,7 @@ private slots:
         const QString expected = QDir::toNativeSeparators(
             besideExecutable ? besideIni : user + QStringLiteral("/Torvane.ini"));
         const int status = testing::RunUnprivileged([&] {
-            const QString chosen = ChooseSettingsFile(bin, user);
+            const QString chosen = Choose(bin, user);
             if (chosen != expected)
                 return 1;
             // The probe that tried the folder leaves nothing behind.
@@ -116,9 +135,9 @@ private slots:
     void aMissingExecutableFolderSendsTheFileToTheUser()
     {
         QTemporaryDir root;
-        QCOMPARE(ChooseSettingsFile(root.filePath(QStringLiteral("gone")),
-                                    root.filePath(QStringLiteral("user"))),
-                 QDir::toNativeSeparators(root.filePath(QStringLiteral("user/Torvane.ini"))));
+        QCOMPARE(
+            Choose(root.filePath(QStringLiteral("gone")), root.filePath(QStringLiteral("user"))),
+            QDir::toNativeSeparators(root.filePath(QStringLiteral("user/Torvane.ini"))));
     }
 
 #ifndef Q_OS_WIN
@@ -136,7 +155,7 @@ private slots:
     {
         QFETCH(QString, folder);
         QTemporaryDir root;
-        QCOMPARE(ChooseSettingsFile(folder, root.filePath(QStringLiteral("user"))),
+        QCOMPARE(Choose(folder, root.filePath(QStringLiteral("user"))),
                  QDir::toNativeSeparators(root.filePath(QStringLiteral("user/Torvane.ini"))));
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Torvane.ini"))));
     }
@@ -164,7 +183,7 @@ private slots:
         const ScopedEnvironment config("XDG_CONFIG_HOME",
                                        configHome.isNull() ? nullptr : configHome.constData());
         expected.replace(QLatin1Char('~'), QStringLiteral("/home/someone"));
-        QCOMPARE(UserSettingsFolder(), expected);
+        QCOMPARE(UserFolder(), expected);
     }
 
     void theUserFolderIsMadeOwnerOnlyWithItsParents()
@@ -172,12 +191,12 @@ private slots:
         QTemporaryDir root;
         const QString config = root.filePath(QStringLiteral("config"));
         const QString file = config + QStringLiteral("/Torvane/Torvane.ini");
-        QVERIFY(MakeSettingsFolder(file));
+        QVERIFY(MakeFolder(file));
         for (const QString& folder : {config, config + QStringLiteral("/Torvane")}) {
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
             QCOMPARE(testing::ModeOf(folder.toStdString()) & 0777, mode_t(0700));
         }
-        QVERIFY(MakeSettingsFolder(file)); // an existing folder is fine
+        QVERIFY(MakeFolder(file)); // an existing folder is fine
         QVERIFY(!QFileInfo::exists(file));
     }
 
@@ -185,7 +204,7 @@ private slots:
     {
         QTemporaryDir root;
         WriteFile(root.filePath(QStringLiteral("config")), "a file, not a folder");
-        QVERIFY(!MakeSettingsFolder(root.filePath(QStringLiteral("config/Torvane/Torvane.ini"))));
+        QVERIFY(!MakeFolder(root.filePath(QStringLiteral("config/Torvane/Torvane.ini"))));
     }
 
     // The window's close writes into a folder that did not exist at start-up; a second run reads

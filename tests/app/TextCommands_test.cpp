@@ -4,6 +4,7 @@
 #include "core/AtomicFile.h"
 #include "core/Numbering.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/NumberingModel.h"
 
 #include <QCompleter>
 #include <QCursor>
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -22,29 +25,6 @@ using namespace torvane;
 using namespace torvane::testing;
 
 namespace {
-
-// Answers file dialogs as a user would: confirms the queued name, or cancels when none is queued,
-// and remembers the name each dialog offered when it opened.
-class DialogScript
-{
-public:
-    DialogScript()
-    {
-        previous_ = SetFileDialogRunner([this](QFileDialog& dialog) {
-            offered.append(dialog.selectedFiles().value(0));
-            if (answers.isEmpty())
-                return false;
-            dialog.selectFile(answers.takeFirst());
-            return true;
-        });
-    }
-    ~DialogScript() { SetFileDialogRunner(previous_); }
-    QStringList answers;
-    QStringList offered;
-
-private:
-    FileDialogRunner previous_;
-};
 
 // The shape of the application's override cursor: the arrow when none is set.
 Qt::CursorShape OverrideShape()
@@ -88,16 +68,39 @@ QMimeData* UrlData(const QList<QUrl>& urls)
     data->setUrls(urls);
     return data;
 }
-
-class ClipboardScope
+// Watches the progress dialogs of long commands: counts each showing and, when asked, presses its
+// Cancel button as soon as it shows.
+class ProgressWatch : public QObject
 {
 public:
-    ClipboardScope() { previous_ = SetClipboard(&clipboard); }
-    ~ClipboardScope() { SetClipboard(previous_); }
-    MemoryClipboard clipboard;
+    explicit ProgressWatch(bool cancel) : cancel_(cancel)
+    {
+        previousDelay_ = SetProgressDelay(0);
+        qApp->installEventFilter(this);
+    }
+    ~ProgressWatch() override
+    {
+        qApp->removeEventFilter(this);
+        SetProgressDelay(previousDelay_);
+    }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QProgressDialog*>(watched)) {
+                ++shown;
+                if (cancel_)
+                    QTimer::singleShot(0, dialog, &QProgressDialog::cancel);
+            }
+        }
+        return false;
+    }
 
 private:
-    Clipboard* previous_;
+    bool cancel_;
+    int previousDelay_ = 0;
 };
 
 } // namespace
@@ -305,6 +308,59 @@ private slots:
         QCOMPARE(dialogs.offered.size(), 2);
     }
 
+    void aCancelledLongCommandLeavesEverythingAsItWas_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("paste") << QStringLiteral("paste");
+        QTest::newRow("number") << QStringLiteral("number");
+    }
+
+    void aCancelledLongCommandLeavesEverythingAsItWas()
+    {
+        QFETCH(QString, command);
+        WriteFile(path("big.txt"), "\xEF\xBB\xBF" + PieceSpanningText());
+        const QString old = QString::fromUtf8(PieceSpanningText())
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        form_->REdit->setPlainText(old);
+        form_->Lab_Count->setText(QStringLiteral("status"));
+        const int undoSteps = form_->REdit->document()->availableUndoSteps();
+        ClipboardScope clipboard;
+        clipboard.clipboard.content = QStringLiteral("x\n").repeated(1 << 20);
+        DialogScript dialogs;
+        dialogs.answers << path("big.txt");
+        ProgressWatch watch(true);
+        ErrorRecorder errors;
+        if (command == QLatin1String("open"))
+            form_->N_Open->trigger();
+        else if (command == QLatin1String("paste"))
+            form_->N_Paste->trigger();
+        else
+            form_->N_Numb->trigger();
+        QCOMPARE(watch.shown, 1);
+        QVERIFY(errors.messages.isEmpty());
+        QVERIFY(form_->REdit->toPlainText() == old);
+        QCOMPARE(form_->REdit->document()->availableUndoSteps(), undoSteps);
+        QCOMPARE(status(), QStringLiteral("status"));
+        QCOMPARE(form_->textEncoding(), TextEncoding::Utf8);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void aShortCommandShowsNoProgress()
+    {
+        ProgressWatch watch(false);
+        form_->REdit->setPlainText(QStringLiteral("a\nb"));
+        form_->N_Numb->trigger();
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("1. a\n2. b\n"));
+        QCOMPARE(watch.shown, 0);
+
+        // A long one that is not cancelled shows its progress and ends with the whole text.
+        form_->REdit->setPlainText(QString::fromUtf8(PieceSpanningText()));
+        form_->N_Numb->trigger();
+        QCOMPARE(watch.shown, 1);
+        QVERIFY(form_->REdit->toPlainText().endsWith(QStringLiteral(". last\n")));
+    }
+
     void eachDialogRemembersItsOwnLastName()
     {
         WriteFile(path("first.txt"), "1");
@@ -411,9 +467,9 @@ private slots:
 
         TextLines expected = SplitLines(PieceSpanningText().toStdString());
         const NumberingResult result =
-            NumberLines(expected, NumberingOptions{prefix.toStdString(), ". ",
-                                                   static_cast<EmptyLineMode>(empty),
-                                                   static_cast<NumberAlignment>(align)});
+            model::NumberLines(expected, NumberingOptions{prefix.toStdString(), ". ",
+                                                          static_cast<EmptyLineMode>(empty),
+                                                          static_cast<NumberAlignment>(align)});
         QCOMPARE(status(), ToQString(NumberingResultText(result)));
         form_->TBut_SaveClick();
         QVERIFY(ReadFile(path("big-out.txt")) ==
@@ -578,12 +634,14 @@ private slots:
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("x\ny\n"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
 
-        // A clipboard holding no text (an image) pastes nothing and is left with an empty text.
+        // A clipboard holding no text (an image) is left as it is, and so is the editor.
         scope.clipboard.holdsText = false;
+        const int writes = scope.clipboard.writes;
         form_->TBut_PasteClick();
-        QCOMPARE(form_->REdit->toPlainText(), QString());
-        QVERIFY(scope.clipboard.holdsText);
-        QCOMPARE(scope.clipboard.content, QString());
+        QTest::keyClick(form_->REdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("x\ny\n"));
+        QVERIFY(!scope.clipboard.holdsText);
+        QCOMPARE(scope.clipboard.writes, writes);
     }
 
     void editorClipboardKeys_data()

@@ -1,6 +1,8 @@
 // The main window: start-up state, stored settings, closing, shortcuts and the editor's keys.
 
-#include "app/Platform.h"
+#include "app/QtServices.h"
+#include "app/QtText.h"
+#include "app/RadioGroup.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QAbstractItemView>

@@ -3,13 +3,17 @@
 // Shared fixtures of the window tests: a main window over a settings file in a temporary folder,
 // a clipboard that lives in memory, and a recorder of the error boxes that would have been shown.
 
-#include "app/Platform.h"
+#include "app/QtServices.h"
+#include "app/QtText.h"
+#include "app/RadioGroup.h"
+#include "app/TextEditor.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "core/UserError.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,20 +30,61 @@ public:
     bool busy = false; // another program holds the clipboard
     int writes = 0;
 
-    QString text() override
+    std::optional<std::string> text() override
     {
         if (busy)
             throw UserError("Cannot open clipboard");
-        return holdsText ? content : QString();
+        if (!holdsText)
+            return std::nullopt;
+        return ToUtf8(content);
     }
-    void setText(const QString& text) override
+    void setText(std::string_view text) override
     {
         if (busy)
             throw UserError("Cannot open clipboard");
-        content = text;
+        content = ToQString(text);
         holdsText = true;
         ++writes;
     }
+};
+
+// The memory clipboard in the system's place for the life of the object.
+class ClipboardScope
+{
+public:
+    ClipboardScope() { previous_ = SetClipboard(&clipboard); }
+    ~ClipboardScope() { SetClipboard(previous_); }
+    ClipboardScope(const ClipboardScope&) = delete;
+    ClipboardScope& operator=(const ClipboardScope&) = delete;
+    MemoryClipboard clipboard;
+
+private:
+    Clipboard* previous_;
+};
+
+// Answers file dialogs as a user would: confirms the queued name, or cancels when none is queued,
+// and remembers the name each dialog offered when it opened.
+class DialogScript
+{
+public:
+    DialogScript()
+    {
+        previous_ = SetFileDialogRunner([this](QFileDialog& dialog) {
+            offered.append(dialog.selectedFiles().value(0));
+            if (answers.isEmpty())
+                return false;
+            dialog.selectFile(answers.takeFirst());
+            return true;
+        });
+    }
+    ~DialogScript() { SetFileDialogRunner(previous_); }
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+    QStringList answers;
+    QStringList offered;
+
+private:
+    FileDialogRunner previous_;
 };
 
 // Records error boxes instead of showing them, for the life of the object.
@@ -61,6 +106,16 @@ private:
     ErrorReporter previous_;
 };
 
+// The editor's whole text, as the window's rules read it (UTF-8, LF breaks).
+inline std::string EditorContent(const TextEditor& editor)
+{
+    std::string text;
+    const auto pieces = editor.textPieces(std::size_t(1) << 20, nullptr);
+    for (const std::string& piece : *pieces)
+        text += piece;
+    return text;
+}
+
 inline QByteArray ReadFile(const QString& name)
 {
     QFile file(name);
@@ -81,7 +136,6 @@ struct Program
 {
     explicit Program(const QString& settingsFile)
     {
-        SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
         form1 = std::make_unique<TForm1>(settingsFile);
         form2 = std::make_unique<TForm2>();
         form1->setHelpWindow(form2.get());

@@ -589,6 +589,16 @@ TEST_F(TorvaneNumber, KeepsTheEncodingOfTheInput)
          {},
          be + std::string("\x0A\x0D\0\r\0a", 6),
          be + std::string("\0001\0.\0 \x0A\x0D\0\r\0002\0.\0 \0a\0\r", 20)},
+        // One byte too many after the last character: numbered as UTF-16, the byte left last.
+        {"UTF-16 LE with a stray final byte",
+         {},
+         le + u16a + u16cr + u16lf + u16a + u16cr + u16lf + "\n",
+         le + std::string("1\0", 2) + u16dot + u16a + u16cr + u16lf + std::string("2\0", 2) +
+             u16dot + u16a + u16cr + u16lf + "\n"},
+        {"UTF-16 BE with a stray final byte and no final break",
+         {},
+         be + std::string("\0a\0\r", 4) + "\r",
+         be + std::string("\0001\0.\0 \0a\0\r", 10) + "\r"},
     };
     for (const auto& c : cases) {
         const fs::path file = dir / "in.txt";

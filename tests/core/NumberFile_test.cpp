@@ -127,9 +127,8 @@ TEST(NumberFileToSink, ReportsARefusedMark)
 namespace torvane {
 namespace {
 
-TEST(FirstLineBreak, IsTheFirstBreakInTheFilesOwnUnits)
+TEST(FirstLineBreakOfFile, IsTheFirstBreakInTheFilesOwnUnits)
 {
-    const std::string far(10000, 'x'); // the first break beyond the first pieces searched
     const struct
     {
         const char* name;
@@ -142,9 +141,6 @@ TEST(FirstLineBreak, IsTheFirstBreakInTheFilesOwnUnits)
         {"CR at the very end", "a\r", "\r"},
         {"no break", "abc", ""},
         {"empty", "", ""},
-        {"CR far from any LF", far + "\r" + far, "\r"},
-        {"LF far away", far + "\n", "\n"},
-        {"CR LF across the pieces searched", std::string(4095, 'x') + "\r\n", "\r\n"},
         {"UTF-8 with its mark", "\xEF\xBB\xBF\xD0\x90\r\n", "\r\n"},
         {"Windows-1251", "\xC0\xE1\r", "\r"},
         {"UTF-16 LE", Utf16Le(u"a\r\nb", true), "\r\n"},
@@ -154,11 +150,12 @@ TEST(FirstLineBreak, IsTheFirstBreakInTheFilesOwnUnits)
         // The bytes 0A and 0D inside other code units are no breaks: U+0A0D, U+0D0A.
         {"UTF-16 LE, break bytes in other units", Utf16Le(u"\u0A0D\u0D0A\r", true), "\r"},
         {"UTF-16 BE without any break", Utf16Be(u"\u0D0A\u0A0D"), ""},
-        // An odd count of bytes after FF FE is no UTF-16 (as DetectEncoding decides): bytes.
-        {"odd UTF-16 mark", "\xFF\xFE\n", "\n"},
+        // A stray byte after the last whole unit is no character, nor a break.
+        {"UTF-16 LE, a stray LF after the mark", "\xFF\xFE\n", ""},
+        {"UTF-16 LE, a stray LF after a CR", Utf16Le(u"a\r", true) + "\n", "\r"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FirstLineBreak(c.bytes), c.expected) << c.name;
+        EXPECT_EQ(FirstLineBreakOfFile(c.bytes), c.expected) << c.name;
 }
 
 } // namespace

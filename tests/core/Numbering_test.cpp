@@ -1,4 +1,7 @@
 #include "core/Numbering.h"
+#include "core/StreamNumbering.h"
+#include "tests/core/SinkTestSupport.h"
+#include "tests/support/NumberingModel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,7 +35,29 @@ struct PassCase
     NumberingResult result;
 };
 
-TEST(NumberLines, Cases)
+// The model on the list, and the pass on the lines joined by LF (the window's form), fed whole,
+// in pieces that end at the breaks and in pieces that do not, and a byte at a time.
+void ExpectNumbered(const PassCase& c)
+{
+    TextLines lines = Lines(c.input);
+    EXPECT_EQ(model::NumberLines(lines, c.options), c.result) << c.name;
+    EXPECT_EQ(lines, Lines(c.expected)) << c.name;
+
+    const std::string text = JoinLines(Lines(c.input), "\n");
+    const std::string expected = JoinLines(Lines(c.expected), "\n");
+    for (const std::size_t pieceSize :
+         {text.size(), std::size_t{2}, std::size_t{3}, std::size_t{1}}) {
+        testing::LaggingSink numbered;
+        NumberingPass pass(c.options, c.input.size(), "\n", numbered, LineBreaks::Lf);
+        for (std::size_t at = 0; at < text.size(); at += pieceSize)
+            pass.feed(std::string_view(text).substr(at, pieceSize));
+        const StreamNumberingOutcome outcome = pass.finish();
+        EXPECT_EQ(numbered.bytes, expected) << c.name << ", pieces of " << pieceSize;
+        EXPECT_EQ(outcome.result, c.result) << c.name << ", pieces of " << pieceSize;
+    }
+}
+
+TEST(NumberingPass, Cases)
 {
     const std::vector<std::string> mixed = {"a", "", "b", "   ", "c"};
     const std::vector<PassCase> cases = {
@@ -102,12 +127,8 @@ TEST(NumberLines, Cases)
          {"1. 1. a"},
          {1, 1}},
     };
-    for (const PassCase& c : cases) {
-        TextLines lines = Lines(c.input);
-        const NumberingResult result = NumberLines(lines, c.options);
-        EXPECT_EQ(lines, Lines(c.expected)) << c.name;
-        EXPECT_EQ(result, c.result) << c.name;
-    }
+    for (const PassCase& c : cases)
+        ExpectNumbered(c);
 }
 
 NumberingOptions From(std::int64_t first, EmptyLineMode mode, NumberAlignment alignment)
@@ -117,7 +138,7 @@ NumberingOptions From(std::int64_t first, EmptyLineMode mode, NumberAlignment al
     return options;
 }
 
-TEST(NumberLines, FirstNumberCases)
+TEST(NumberingPass, FirstNumberCases)
 {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -172,29 +193,23 @@ TEST(NumberLines, FirstNumberCases)
          {"-9223372036854775808. a", "-9223372036854775807. b"},
          {2, 2}},
     };
-    for (const PassCase& c : cases) {
-        TextLines lines = Lines(c.input);
-        const NumberingResult result = NumberLines(lines, c.options);
-        EXPECT_EQ(lines, Lines(c.expected)) << c.name;
-        EXPECT_EQ(result, c.result) << c.name;
-    }
+    for (const PassCase& c : cases)
+        ExpectNumbered(c);
 }
 
-TEST(NumberLines, EmptyListInEveryModeAndAlignment)
+TEST(NumberingPass, EmptyListInEveryModeAndAlignment)
 {
     for (const EmptyLineMode mode : {Number, Skip, Delete}) {
         for (const NumberAlignment align : {Left, Right}) {
-            TextLines lines;
-            const NumberingResult result = NumberLines(lines, {"p", "s", mode, align});
-            const int m = static_cast<int>(mode), a = static_cast<int>(align);
-            EXPECT_EQ(lines.count(), 0u) << m << ' ' << a;
-            EXPECT_EQ(result, (NumberingResult{0, 0})) << m << ' ' << a;
+            SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << ", alignment "
+                                              << static_cast<int>(align));
+            ExpectNumbered({"no lines", {}, {"p", "s", mode, align}, {}, {0, 0}});
         }
     }
     EXPECT_EQ(NumberingResultText({0, 0}), "Всего строк: 0, из них пронумеровано: 0");
 }
 
-TEST(NumberLines, CountsAcrossDigitCarries)
+TEST(NumberingPass, CountsAcrossDigitCarries)
 {
     // Numbers are counted up in place; every carry into a new digit, and every step towards and
     // through zero, must come out right.
@@ -209,15 +224,17 @@ TEST(NumberLines, CountsAcrossDigitCarries)
             const std::size_t width = std::max(
                 std::to_string(first).size(),
                 std::to_string(first + static_cast<std::int64_t>(input.size()) - 1).size());
-            TextLines lines(input);
-            const NumberingResult result = NumberLines(lines, options);
-            ASSERT_EQ(result.total, static_cast<std::int64_t>(lines.count()));
-            for (std::size_t i = 0; i < lines.count(); ++i) {
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < input.size() - (input.size() + 2) / 3; ++i) {
                 std::string label = std::to_string(first + static_cast<std::int64_t>(i));
                 if (align == Right)
                     label.insert(0, width - label.size(), ' ');
-                ASSERT_EQ(lines.line(i), "[" + label + "]x") << "first " << first << ", line " << i;
+                expected.push_back("[" + label + "]x");
             }
+            const auto count = static_cast<std::int64_t>(expected.size());
+            SCOPED_TRACE(::testing::Message()
+                         << "first " << first << ", alignment " << static_cast<int>(align));
+            ExpectNumbered({"carries", input, options, expected, {count, count}});
         }
     }
 }

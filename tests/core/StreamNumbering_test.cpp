@@ -1,6 +1,7 @@
 #include "core/StreamNumbering.h"
 #include "core/TextLines.h"
 #include "tests/core/SinkTestSupport.h"
+#include "tests/support/NumberingModel.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -17,12 +18,12 @@ using enum NumberAlignment;
 using testing::LaggingSink;
 using testing::RefusingSink;
 
-// What the in-memory pass writes for the same text: split, numbered, joined.
+// What the model writes for the same text: split, numbered, joined.
 std::string NumberedInMemory(std::string_view text, const NumberingOptions& options,
                              std::string_view eol, NumberingResult& result)
 {
     TextLines lines = SplitLines(text);
-    result = NumberLines(lines, options);
+    result = model::NumberLines(lines, options);
     return JoinLines(lines, eol);
 }
 
@@ -66,7 +67,7 @@ std::int64_t RandomFirstNumber(std::mt19937& random)
     return firsts[random() % firsts.size()];
 }
 
-TEST(NumberTextToSink, WritesWhatTheInMemoryPassWrites)
+TEST(NumberTextToSink, WritesWhatTheModelWrites)
 {
     std::mt19937 random(20240521);
     const std::vector<std::string> affixes = {"", ". ", " ", "[", "\xE2\x86\x92 ", "\t"};
@@ -127,7 +128,7 @@ std::string LongRandomText(std::mt19937& random, bool lfOnly)
 constexpr StreamVectorPath kEveryPath[] = {StreamVectorPath::Scalar, StreamVectorPath::Sse2,
                                            StreamVectorPath::Avx2};
 
-TEST(NumberTextToSink, EveryVectorPathWritesWhatTheInMemoryPassWrites)
+TEST(NumberTextToSink, EveryVectorPathWritesWhatTheModelWrites)
 {
     // Heads short enough to be held in two words, too long for that (a long prefix), and one that
     // outgrows them when the number gains a digit (16 bytes up to line 9 under left alignment).
@@ -267,6 +268,171 @@ TEST(NumberTextToSink, EmptyTextWritesNothing)
         EXPECT_EQ(outcome.result, (NumberingResult{0, 0}));
         EXPECT_TRUE(collected.sizes.empty()) << static_cast<int>(mode);
         EXPECT_EQ(collected.finished, 1);
+    }
+}
+
+// Splits text into pieces at random places: inside lines and blank runs, between a CR and its LF,
+// right after a CR, with empty pieces among them.
+std::vector<std::string_view> RandomPieces(std::string_view text, std::mt19937& random)
+{
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        const std::size_t size =
+            std::min<std::size_t>(text.size(), random() % 4 == 0 ? 0 : random() % 9 + 1);
+        pieces.push_back(text.substr(0, size));
+        text.remove_prefix(size);
+    }
+    return pieces;
+}
+
+TEST(NumberingPass, FedInAnyPiecesWritesWhatTheModelWrites)
+{
+    // As a stream arrives: the count is unknown under left alignment, and what has been numbered
+    // is handed on between pieces.
+    std::mt19937 random(1319);
+    const std::vector<std::string> affixes = {"", ". ", "[", "line number no. "};
+    for (const StreamVectorPath path : kEveryPath) {
+        if (!StreamVectorPathAvailable(path))
+            continue;
+        for (int round = 0; round < 300; ++round) {
+            const std::string text = RandomText(random);
+            NumberingOptions options;
+            options.prefix = affixes[random() % affixes.size()];
+            options.emptyLineMode = static_cast<EmptyLineMode>(random() % 3);
+            options.alignment = static_cast<NumberAlignment>(random() % 2);
+            options.firstNumber = RandomFirstNumber(random);
+            const std::string eol = random() % 2 == 0 ? "\n" : "\r\n";
+            const std::uint64_t count =
+                options.alignment == Right ? CountLines(text) : random() % 3;
+
+            NumberingResult expectedResult;
+            const std::string expected = NumberedInMemory(text, options, eol, expectedResult);
+            LaggingSink collected;
+            NumberingPass pass(options, count, eol, collected, LineBreaks::Any, 64, path);
+            for (const std::string_view piece : RandomPieces(text, random)) {
+                pass.feed(piece);
+                if (random() % 2 == 0)
+                    pass.handOn();
+            }
+            const StreamNumberingOutcome outcome = pass.finish();
+            SCOPED_TRACE(::testing::Message()
+                         << "path " << static_cast<int>(path) << ", round " << round << ", mode "
+                         << static_cast<int>(options.emptyLineMode) << ", first "
+                         << options.firstNumber);
+            EXPECT_TRUE(outcome.written);
+            EXPECT_EQ(collected.bytes, expected);
+            EXPECT_EQ(outcome.result, expectedResult);
+            EXPECT_EQ(collected.finished, 1);
+        }
+    }
+}
+
+TEST(NumberingPass, WritesAnOpenLineOnAtOnceUnlessItIsBlankSoFar)
+{
+    const struct
+    {
+        const char* name;
+        EmptyLineMode mode;
+        std::vector<std::string> pieces;
+        std::string handedOn; // before finish
+        std::string numbered; // in the end
+    } cases[] = {
+        {"a line's start goes out with its head", Skip, {"ab"}, "1. ab", "1. ab\n"},
+        {"every line is numbered at its first byte", Number, {"  "}, "1.   ", "1.   \n"},
+        {"blanks wait for the rest of their line", Skip, {"a\n", " \t"}, "1. a\n", "1. a\n \t\n"},
+        {"held blanks go out behind the head once text follows",
+         Delete,
+         {" ", "x", "y"},
+         "1.  xy",
+         "1.  xy\n"},
+        {"a removed line leaves nothing", Delete, {"\t", " ", "\r"}, "", ""},
+        {"a CR ending a piece ends the line, its LF skipped",
+         Number,
+         {"a\r", "\nb"},
+         "1. a\n2. b",
+         "1. a\n2. b\n"},
+        {"a CR and a CR after it are two breaks",
+         Number,
+         {"a\r", "\r"},
+         "1. a\n2. \n",
+         "1. a\n2. \n"},
+    };
+    // Takes each piece at once, as the terminal behind tail -f would show it.
+    class AtOnce : public ChunkSink
+    {
+    public:
+        bool write(std::string_view chunk) override
+        {
+            bytes.append(chunk);
+            return true;
+        }
+        std::string bytes;
+    };
+    for (const auto& c : cases) {
+        AtOnce collected;
+        NumberingPass pass({"", ". ", c.mode, Left}, 0, "\n", collected);
+        for (const std::string& piece : c.pieces)
+            pass.feed(piece);
+        pass.handOn();
+        EXPECT_EQ(collected.bytes, c.handedOn) << c.name;
+        const StreamNumberingOutcome outcome = pass.finish();
+        EXPECT_EQ(collected.bytes, c.numbered) << c.name;
+        EXPECT_TRUE(outcome.written) << c.name;
+    }
+}
+
+// The window's form: pieces of whole lines separated by LF, numbered into pieces of whole lines.
+TEST(PieceNumberer, NumbersPiecesOfWholeLinesIntoPiecesOfWholeLines)
+{
+    std::mt19937 random(9);
+    for (int round = 0; round < 200; ++round) {
+        // Lines with CR in them: in the window's text a CR is an ordinary character.
+        std::vector<std::string> source(1);
+        const int lines = static_cast<int>(random() % 60);
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                source.back() += '\n';
+            if (source.back().size() > 40)
+                source.emplace_back();
+            const char* parts[] = {"a", " ", "\t", "\r", "word", "\xD0\x96"};
+            for (unsigned j = random() % 4; j > 0; --j)
+                source.back() += parts[random() % std::size(parts)];
+        }
+        if (random() % 2 == 0 && lines > 0)
+            source.back() += '\n';
+        std::string text;
+        for (const std::string& piece : source)
+            text += piece;
+        TextLines expected;
+        {
+            std::vector<std::string> split;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t lf = std::min(text.find('\n', at), text.size());
+                split.push_back(text.substr(at, lf - at));
+                at = lf + 1;
+            }
+            expected = TextLines(std::move(split));
+        }
+        const auto lineCount = expected.count();
+        NumberingOptions options;
+        options.emptyLineMode = static_cast<EmptyLineMode>(random() % 3);
+        options.alignment = static_cast<NumberAlignment>(random() % 2);
+        const NumberingResult expectedResult = model::NumberLines(expected, options);
+
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        PieceNumberer numberer(source, options);
+        EXPECT_EQ(numberer.lineCount(), lineCount);
+        std::string numbered;
+        for (bool more = true; more;) {
+            std::string piece;
+            more = numberer.fill(piece, random() % 2 == 0 ? 1 : 100);
+            EXPECT_TRUE(piece.empty() || piece.back() == '\n') << "whole lines only";
+            numbered += piece;
+        }
+        EXPECT_EQ(numbered, JoinLines(expected, "\n"));
+        EXPECT_EQ(numberer.result(), expectedResult);
+        for (const std::string& piece : source)
+            EXPECT_TRUE(piece.empty()) << "let go once numbered";
     }
 }
 

@@ -27,13 +27,16 @@ const char* Name(TextEncoding e)
     return "?";
 }
 
-// The file's bytes come back unchanged through decoding and encoding in the detected encoding.
+// The file's bytes come back unchanged through decoding and encoding in the detected encoding,
+// a stray byte kept aside and put back after them.
 void ExpectRoundTrip(const std::string& bytes, const std::string& label)
 {
     const TextEncoding detected = DetectEncoding(bytes);
     TextEncoding encoding = detected;
-    const std::string text = DecodeText(bytes, encoding);
-    EXPECT_EQ(EncodeText(text, encoding), bytes) << label;
+    const std::string_view stray = StrayByte(bytes, detected);
+    const std::string text =
+        DecodeText(std::string_view(bytes).substr(0, bytes.size() - stray.size()), encoding);
+    EXPECT_EQ(EncodeText(text, encoding).append(stray), bytes) << label;
     EXPECT_EQ(encoding, detected) << label;
 }
 
@@ -58,9 +61,10 @@ TEST(TextCodec, DetectsDecodesAndRoundTripsFiles)
         {"UTF-16 LE mark alone", "\xFF\xFE", TextEncoding::Utf16Le, ""},
         {"invalid UTF-8 is Windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", TextEncoding::Windows1251,
          "Привет"},
-        {"odd byte count after LE mark", "\xFF\xFE"s + "A\0B"s, TextEncoding::Windows1251,
-         "яюA\0B"s},
-        {"odd byte count after BE mark", "\xFE\xFF\0"s, TextEncoding::Windows1251, "юя\0"s},
+        {"odd byte count after LE mark: a stray byte", "\xFF\xFE"s + "A\0B"s, TextEncoding::Utf16Le,
+         "A\xEF\xBF\xBD"},
+        {"odd byte count after BE mark: a stray byte", "\xFE\xFF\0"s, TextEncoding::Utf16Be,
+         "\xEF\xBF\xBD"},
         {"UTF-8 mark before invalid UTF-8", "\xEF\xBB\xBF\xE0\xF2", TextEncoding::Windows1251,
          "п»їат"},
         {"NUL bytes are text", "a\0b"s, TextEncoding::Utf8, "a\0b"s},

@@ -34,15 +34,19 @@ public:
     int piecesTaken = 0;
 
     std::uint64_t lineCount() const override { return CountLines(text); }
-    std::vector<std::string> textPieces(std::size_t pieceBytes) const override
+    std::optional<std::vector<std::string>> textPieces(std::size_t pieceBytes,
+                                                       Progress* progress) const override
     {
         std::vector<std::string> pieces(1);
         std::size_t position = 0;
         while (position < text.size()) {
             std::size_t end = text.find('\n', position);
             end = end == std::string::npos ? text.size() : end + 1;
-            if (pieces.back().size() >= pieceBytes)
+            if (pieces.back().size() >= pieceBytes) {
+                if (progress && !progress->advance(position, text.size()))
+                    return std::nullopt;
                 pieces.emplace_back();
+            }
             pieces.back().append(text, position, end - position);
             position = end;
         }

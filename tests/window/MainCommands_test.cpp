@@ -1,6 +1,7 @@
 #include "core/Numbering.h"
 #include "core/TextLines.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/NumberingModel.h"
 #include "tests/window/FakeFrontEnd.h"
 #include "window/MainCommands.h"
 
@@ -242,8 +243,8 @@ TEST(MainCommandsTest, NumberingATextOfManyPiecesAgreesWithTheListPass)
         EXPECT_GT(w->editor.piecesTaken, 1);
 
         TextLines lines = SplitLines(text);
-        const NumberingResult result =
-            NumberLines(lines, {"[", ". ", EmptyLineModeOfItem(empty), NumberAlignment::Right});
+        const NumberingResult result = model::NumberLines(
+            lines, {"[", ". ", EmptyLineModeOfItem(empty), NumberAlignment::Right});
         EXPECT_EQ(w->editor.text, JoinLines(lines, "\n"));
         EXPECT_EQ(w->status.text, NumberingResultText(result));
     }
@@ -260,7 +261,7 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
     }
     testing::WriteBytes(files.file("big.txt"), "\xEF\xBB\xBF" + big);
 
-    for (int cancelAt = 0; cancelAt < 4; ++cancelAt) {
+    for (int cancelAt = 0; cancelAt < 3; ++cancelAt) {
         SCOPED_TRACE(cancelAt);
         Window w;
         w->editor.text = old;
@@ -327,6 +328,31 @@ TEST(MainCommandsTest, OpenReadsTheFileAndSaveWritesItBackInItsEncoding)
     EXPECT_EQ(testing::ReadBytes(files.file("out.txt")),
               "\xFF\xFE\x31\0.\0 \0o\0n\0e\0\r\0\n\0\x32\0.\0 \0t\0w\0o\0\r\0\n\0"s);
     EXPECT_EQ(w->status.text, "Всего строк: 2");
+}
+
+TEST(MainCommandsTest, AStrayFinalByteOfAUtf16FileIsKeptThroughNumberingAndSave)
+{
+    testing::TempDir files;
+    const std::string bytes = "\xFF\xFEo\0n\0e\0\r\0\n\0\n"s;
+    testing::WriteBytes(files.file("odd.txt"), bytes);
+    Window w;
+    w->dialogs.openAnswers.push_back(FileIn(files, "odd.txt"));
+    w->commands.TBut_OpenClick();
+    w->dialogs.saveAnswers.push_back(FileIn(files, "same.txt"));
+    w->commands.TBut_SaveClick();
+    EXPECT_EQ(testing::ReadBytes(files.file("same.txt")), bytes);
+
+    w->commands.TBut_NumClick();
+    w->dialogs.saveAnswers.push_back(FileIn(files, "numbered.txt"));
+    w->commands.TBut_SaveClick();
+    EXPECT_EQ(testing::ReadBytes(files.file("numbered.txt")),
+              "\xFF\xFE\x31\0.\0 \0o\0n\0e\0\r\0\n\0\n"s);
+
+    // A new text did not come from that file.
+    w->commands.TBut_NewClick();
+    w->dialogs.saveAnswers.push_back(FileIn(files, "new.txt"));
+    w->commands.TBut_SaveClick();
+    EXPECT_EQ(testing::ReadBytes(files.file("new.txt")), "");
 }
 
 TEST(MainCommandsTest, FailedFileCommandsReportAndChangeNothing)

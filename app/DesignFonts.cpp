@@ -1,0 +1,26 @@
+#include "app/DesignFonts.h"
+
+#include <QStringList>
+
+namespace torvane {
+
+void InstallDesignFonts()
+{
+    // The windows name the fonts they were designed with; where those are missing, the
+    // metric-compatible Liberation fonts keep the designed text widths.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Courier")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("Times")});
+}
+
+QFont DesignFont(const char* family, int pixelHeight)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+} // namespace torvane

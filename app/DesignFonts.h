@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+
+namespace torvane {
+
+// Maps the designed font families onto installed look-alikes. Call once before windows are made.
+void InstallDesignFonts();
+// A font by its designed family and character height in pixels.
+QFont DesignFont(const char* family, int pixelHeight);
+
+} // namespace torvane

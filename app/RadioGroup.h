@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QStringList>
+
+class QRadioButton;
+
+namespace torvane {
+
+// A group box of radio buttons with an item index: -1 when no item is chosen. Setting an index
+// clamps it to -1 ... last item.
+class RadioGroup : public QGroupBox
+{
+public:
+    RadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+    int itemIndex() const;
+    void setItemIndex(int index);
+    QRadioButton* item(int index) const;
+    int count() const;
+
+private:
+    QButtonGroup buttons_;
+};
+
+} // namespace torvane
