@@ -61,9 +61,17 @@ bool InsertPieces(HWND control, const PieceSource& source, BOOL undoable)
     }
 }
 
+// How often reading out reports its progress, in UTF-16 units.
+constexpr std::uint64_t kProgressUnits = std::uint64_t(1) << 16;
+
 struct StreamOut
 {
     EditorTextReader reader;
+    Progress* progress = nullptr;
+    std::uint64_t total = 0;
+    std::uint64_t done = 0;
+    std::uint64_t reported = 0;
+    bool cancelled = false;
     std::exception_ptr failure;
 };
 
@@ -72,9 +80,18 @@ DWORD CALLBACK WritePiece(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read
     auto& stream = *reinterpret_cast<StreamOut*>(cookie);
     *read = 0;
     try {
-        stream.reader.read(
-            std::wstring_view(reinterpret_cast<const wchar_t*>(buffer), size / sizeof(wchar_t)));
+        const std::size_t units = static_cast<std::size_t>(size) / sizeof(wchar_t);
+        stream.reader.read(std::wstring_view(reinterpret_cast<const wchar_t*>(buffer), units));
         *read = size;
+        stream.done += units;
+        if (stream.progress && stream.done - stream.reported >= kProgressUnits) {
+            stream.reported = stream.done;
+            stream.total = std::max(stream.total, stream.done);
+            if (!stream.progress->advance(stream.done, stream.total)) {
+                stream.cancelled = true;
+                return 1;
+            }
+        }
         return 0;
     } catch (...) {
         stream.failure = std::current_exception();
@@ -82,14 +99,20 @@ DWORD CALLBACK WritePiece(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read
     }
 }
 
-std::vector<std::string> ReadOut(HWND control, std::size_t pieceBytes, DWORD flags)
+// The text (or with SFF_SELECTION, the selection) read out in pieces; nothing when progress
+// reported a cancel. total: what progress counts to.
+std::optional<std::vector<std::string>> ReadOut(HWND control, std::size_t pieceBytes, DWORD flags,
+                                                Progress* progress = nullptr,
+                                                std::uint64_t total = 0)
 {
-    StreamOut stream{EditorTextReader(pieceBytes), nullptr};
+    StreamOut stream{EditorTextReader(pieceBytes), progress, total};
     EDITSTREAM callback{reinterpret_cast<DWORD_PTR>(&stream), 0, &WritePiece};
     SendMessageW(control, EM_STREAMOUT, SF_TEXT | SF_UNICODE | flags,
                  reinterpret_cast<LPARAM>(&callback));
     if (stream.failure)
         std::rethrow_exception(stream.failure);
+    if (stream.cancelled)
+        return std::nullopt;
     stream.reader.finish();
     return std::move(stream.reader.pieces());
 }
@@ -188,15 +211,19 @@ std::uint64_t RichEditor::lineCount() const
     return lastLineLength == 0 && lines > 0 ? lines - 1 : lines;
 }
 
-std::vector<std::string> RichEditor::textPieces(std::size_t pieceBytes) const
+std::optional<std::vector<std::string>> RichEditor::textPieces(std::size_t pieceBytes,
+                                                               Progress* progress) const
 {
-    return ReadOut(control_, std::max<std::size_t>(pieceBytes, 1), 0);
+    // Each paragraph mark streams out as CR LF: two units for the one the length counts.
+    const auto total = static_cast<std::uint64_t>(length()) +
+                       static_cast<std::uint64_t>(SendMessageW(control_, EM_GETLINECOUNT, 0, 0));
+    return ReadOut(control_, std::max<std::size_t>(pieceBytes, 1), 0, progress, total);
 }
 
 std::string RichEditor::selectedText() const
 {
-    std::vector<std::string> pieces = ReadOut(control_, 0, SFF_SELECTION);
-    return pieces.empty() ? std::string() : std::move(pieces.front());
+    std::optional<std::vector<std::string>> pieces = ReadOut(control_, 0, SFF_SELECTION);
+    return !pieces || pieces->empty() ? std::string() : std::move(pieces->front());
 }
 
 void RichEditor::selectAll()

@@ -29,7 +29,8 @@ public:
     void notify();
 
     std::uint64_t lineCount() const override;
-    std::vector<std::string> textPieces(std::size_t pieceBytes) const override;
+    std::optional<std::vector<std::string>> textPieces(std::size_t pieceBytes,
+                                                       Progress* progress) const override;
     std::string selectedText() const override;
     void selectAll() override;
     void clear() override;

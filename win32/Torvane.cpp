@@ -5,11 +5,11 @@
 #include "win32/Busy.h"
 #include "win32/MessageLoop.h"
 #include "win32/Services.h"
-#include "win32/SettingsLocation.h"
 #include "win32/Unit1.h"
 #include "win32/Unit2.h"
 #include "win32/Wide.h"
 #include "window/MainCommands.h"
+#include "window/SettingsLocation.h"
 
 #include <exception>
 #include <windows.h>
@@ -57,7 +57,7 @@ int Run(int showCommand)
     ShellOpener opener(windows);
 
     // Chosen once: the window reads this file now and writes the same file when it closes.
-    const std::wstring settingsFile = SettingsFileForThisRun();
+    const std::string settingsFile = SettingsFileForThisRun();
     TForm2 form2(opener, busy, windows);
     TForm1 form1(MainWindowServices{dialogs, clipboard, errors, busy, screens, windows}, form2,
                  settingsFile);

@@ -3,8 +3,8 @@
 #include "win32/Accessibility.h"
 #include "win32/Dpi.h"
 #include "win32/Images.h"
-#include "win32/SettingsLocation.h"
 #include "win32/Wide.h"
+#include "window/SettingsLocation.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,7 +81,7 @@ private:
 
 } // namespace
 
-TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::wstring settingsFile)
+TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::string settingsFile)
     : services_(services), help_(help), settingsFile_(std::move(settingsFile)), editor_([this] {
           if (commands_)
               commands_->run([this] { commands_->REditChange(); });
@@ -116,7 +116,7 @@ TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::w
     commands_ = std::make_unique<MainCommands>(
         FrontEnd{editor_, *this, *this, services_.dialogs, services_.clipboard, services_.errors,
                  services_.busy, services_.screens, *this, help_},
-        Narrow(settingsFile_));
+        settingsFile_);
     commands_->run([this] { commands_->FormCreate(); });
 }
 

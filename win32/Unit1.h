@@ -44,8 +44,8 @@ public:
     static constexpr int kFirstCommandId = 100;
 
     // Creates the window hidden, with its controls, and runs FormCreate. settingsFile: the
-    // settings file's full name.
-    TForm1(const MainWindowServices& services, HelpWindowFront& help, std::wstring settingsFile);
+    // settings file's full name, as core's file services take it (UTF-8).
+    TForm1(const MainWindowServices& services, HelpWindowFront& help, std::string settingsFile);
     ~TForm1();
 
     // The first showing: placed as FormFirstShow says, shown as the system asked the program to
@@ -112,7 +112,7 @@ private:
 
     MainWindowServices services_;
     HelpWindowFront& help_;
-    std::wstring settingsFile_;
+    std::string settingsFile_;
     RichEditor editor_;
     std::unique_ptr<MainCommands> commands_;
     std::array<std::wstring, std::size(kCommands)> hints_;

@@ -88,7 +88,21 @@ TEST_F(RichEditorTest, ALargeTextGoesInAndOutInPieces)
     }));
     EXPECT_GT(pieces, 10);
     EXPECT_EQ(editor().lineCount(), 20000u);
-    const std::vector<std::string> out = editor().textPieces(1 << 14);
+    // Read with progress: reported as it goes, never beyond its total.
+    struct Counted final : Progress
+    {
+        int reports = 0;
+        bool beyond = false;
+        bool advance(std::uint64_t done, std::uint64_t total) override
+        {
+            ++reports;
+            beyond = beyond || done > total;
+            return true;
+        }
+    } counted;
+    const std::vector<std::string> out = *editor().textPieces(1 << 14, &counted);
+    EXPECT_GT(counted.reports, 2);
+    EXPECT_FALSE(counted.beyond);
     EXPECT_GT(out.size(), 10u);
     std::string whole;
     for (const std::string& piece : out) {
@@ -97,6 +111,20 @@ TEST_F(RichEditorTest, ALargeTextGoesInAndOutInPieces)
     }
     EXPECT_EQ(whole, text);
     EXPECT_EQ(windows.status(), "Всего строк: 20000") << "one change event at the end";
+}
+
+TEST_F(RichEditorTest, ReadingOutStopsAtACancel)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "a line of text\n";
+    windows.setEditorText(text);
+    struct Cancel final : Progress
+    {
+        bool advance(std::uint64_t, std::uint64_t) override { return false; }
+    } cancel;
+    EXPECT_EQ(editor().textPieces(1 << 14, &cancel), std::nullopt);
+    EXPECT_EQ(windows.editorText(), text) << "reading changes nothing";
 }
 
 TEST_F(RichEditorTest, ACancelledOrFailedReplacementLeavesTheTextAsItWas)

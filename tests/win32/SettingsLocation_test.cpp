@@ -1,8 +1,9 @@
-// Where the settings file goes: beside the executable where the program may keep it, in the
-// user's own folder otherwise.
+// Where the settings file goes on Windows: beside the executable where the program may keep it,
+// in the user's own folder otherwise. The window layer's rule over the system's folders, run
+// against a real (wine's) file system.
 
 #include "WindowFixture.h"
-#include "win32/SettingsLocation.h"
+#include "window/SettingsLocation.h"
 
 #include <gtest/gtest.h>
 #include <knownfolders.h>
@@ -14,22 +15,27 @@ namespace {
 using testing::TemporaryFolder;
 using testing::WriteBytes;
 
-std::wstring ProgramFiles()
+std::string ProgramFiles()
 {
     PWSTR path = nullptr;
     std::wstring folder;
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path)))
         folder = path;
     CoTaskMemFree(path);
-    return folder;
+    return Narrow(folder);
+}
+
+std::string Utf8(const std::filesystem::path& path)
+{
+    return TemporaryFolder::utf8(path);
 }
 
 TEST(SettingsLocation, BesideTheExecutableOnlyWhereTheProgramMayKeepIt)
 {
     TemporaryFolder folder;
-    const std::filesystem::path user = folder.file(L"user");
+    const std::filesystem::path user = folder.file(L"пользователь");
 
-    const std::filesystem::path portable = folder.file(L"portable");
+    const std::filesystem::path portable = folder.file(L"переносная");
     std::filesystem::create_directory(portable);
     const std::filesystem::path readOnly = folder.file(L"read-only file");
     std::filesystem::create_directory(readOnly);
@@ -43,22 +49,20 @@ TEST(SettingsLocation, BesideTheExecutableOnlyWhereTheProgramMayKeepIt)
 
     struct Case
     {
-        std::wstring executableFolder;
+        std::string executableFolder;
         std::filesystem::path chosenFolder; // the folder Torvane.ini goes into
     };
     const Case cases[] = {
-        {portable.wstring(), portable},   {portable.wstring() + L"\\", portable},
-        {writable.wstring(), writable},   {readOnly.wstring(), user},
-        {folderInTheWay.wstring(), user}, {folder.file(L"missing").wstring(), user},
-        {ProgramFiles(), user},           {ProgramFiles() + L"\\Torvane", user},
+        {Utf8(portable), portable},   {Utf8(portable) + "\\", portable},
+        {Utf8(writable), writable},   {Utf8(readOnly), user},
+        {Utf8(folderInTheWay), user}, {Utf8(folder.file(L"missing")), user},
+        {ProgramFiles(), user},       {ProgramFiles() + "\\Vendor\\Torvane", user},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseSettingsFile(c.executableFolder, user.wstring()),
-                  (c.chosenFolder / L"Torvane.ini").wstring())
-            << Narrow(c.executableFolder);
+        EXPECT_EQ(ChooseSettingsFile(c.executableFolder, Utf8(user)),
+                  Utf8(c.chosenFolder / L"Torvane.ini"))
+            << c.executableFolder;
     SetFileAttributesW((readOnly / L"Torvane.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_TRUE(IsSystemProgramFolder(ProgramFiles() + L"\\Vendor\\Torvane"));
-    EXPECT_FALSE(IsSystemProgramFolder(ProgramFiles() + L" Extra"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(portable),
                             std::filesystem::directory_iterator()),
               0)
@@ -68,12 +72,13 @@ TEST(SettingsLocation, BesideTheExecutableOnlyWhereTheProgramMayKeepIt)
 TEST(SettingsLocation, TheUsersFolderIsMadeWhenTheSettingsAreWritten)
 {
     TemporaryFolder folder;
-    const std::filesystem::path file = folder.file(L"a") / L"b" / L"Torvane" / L"Torvane.ini";
-    EXPECT_TRUE(MakeSettingsFolder(file.wstring()));
+    const std::filesystem::path file = folder.file(L"a") / L"б" / L"Torvane" / L"Torvane.ini";
+    EXPECT_TRUE(MakeSettingsFolder(Utf8(file)));
     EXPECT_TRUE(std::filesystem::is_directory(file.parent_path()));
-    EXPECT_TRUE(MakeSettingsFolder(file.wstring())) << "an existing folder is fine";
-    const std::wstring user = UserSettingsFolder();
-    EXPECT_EQ(user.substr(user.size() - 8), L"\\Torvane");
+    EXPECT_TRUE(MakeSettingsFolder(Utf8(file))) << "an existing folder is fine";
+    const std::string user = UserSettingsFolder();
+    ASSERT_GT(user.size(), 8u);
+    EXPECT_EQ(user.substr(user.size() - 8), "\\Torvane");
 }
 
 } // namespace

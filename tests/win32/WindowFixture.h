@@ -128,7 +128,7 @@ public:
         form2_ = std::make_unique<TForm2>(targets, busy, windows);
         form1_ = std::make_unique<TForm1>(
             MainWindowServices{dialogs, clipboard, errors, busy, screens, windows, false}, *form2_,
-            settingsFile_.wstring());
+            TemporaryFolder::utf8(settingsFile_));
         form2_->Create();
         form1_->Show(SW_SHOWNORMAL);
         pump();
@@ -196,7 +196,9 @@ public:
     std::string editorText()
     {
         std::string text;
-        for (const std::string& piece : form1_->Editor().textPieces(1 << 20))
+        const std::optional<std::vector<std::string>> pieces =
+            form1_->Editor().textPieces(1 << 20, nullptr);
+        for (const std::string& piece : *pieces)
             text += piece;
         return text;
     }
