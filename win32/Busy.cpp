@@ -81,6 +81,8 @@ public:
         if (!IsWindowVisible(Window())) {
             ShowWindow(Window(), SW_SHOW);
             SetFocus(GetDlgItem(Window(), IDCANCEL));
+            // Painted now: the next chance to paint may be a piece of the command away.
+            UpdateWindow(Window());
         }
     }
 

@@ -32,7 +32,7 @@ OwnedFont DesignFont(const FontSpec& spec, UINT dpi)
     return OwnedFont(CreateFontW(-Scaled(spec.height, dpi), 0, 0, 0,
                                  spec.bold ? FW_BOLD : FW_NORMAL, FALSE, spec.underline, FALSE,
                                  spec.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, spec.face));
+                                 DEFAULT_QUALITY, spec.pitchAndFamily, spec.face));
 }
 
 void SetFont(HWND control, HFONT font)

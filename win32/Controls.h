@@ -17,11 +17,14 @@ namespace torvane::win32 {
 HWND CreateChild(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
                  DWORD extendedStyle, int id);
 
-// A font of the design, its character height given in pixels at 96 dots per inch.
+// A font of the design, its character height given in pixels at 96 dots per inch. The pitch and
+// family let the system pick a font of the same kind where the face is not installed (a
+// fixed-pitch one for Courier New), so that the editor's columns stay aligned.
 struct FontSpec
 {
     const wchar_t* face;
     int height;
+    BYTE pitchAndFamily;
     bool bold = false;
     bool underline = false;
     BYTE charset = DEFAULT_CHARSET;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <exception>
 #include <limits>
+#include <new>
 #include <richedit.h>
 
 namespace torvane::win32 {
@@ -66,6 +67,7 @@ constexpr std::uint64_t kProgressUnits = std::uint64_t(1) << 16;
 
 struct StreamOut
 {
+    explicit StreamOut(std::size_t pieceBytes) : reader(pieceBytes) {}
     EditorTextReader reader;
     Progress* progress = nullptr;
     std::uint64_t total = 0;
@@ -105,7 +107,9 @@ std::optional<std::vector<std::string>> ReadOut(HWND control, std::size_t pieceB
                                                 Progress* progress = nullptr,
                                                 std::uint64_t total = 0)
 {
-    StreamOut stream{EditorTextReader(pieceBytes), progress, total};
+    StreamOut stream(pieceBytes);
+    stream.progress = progress;
+    stream.total = total;
     EDITSTREAM callback{reinterpret_cast<DWORD_PTR>(&stream), 0, &WritePiece};
     SendMessageW(control, EM_STREAMOUT, SF_TEXT | SF_UNICODE | flags,
                  reinterpret_cast<LPARAM>(&callback));
@@ -117,49 +121,8 @@ std::optional<std::vector<std::string>> ReadOut(HWND control, std::size_t pieceB
     return std::move(stream.reader.pieces());
 }
 
-void DeleteRange(HWND control, long from, long to)
-{
-    Select(control, from, to);
-    ReplaceSelection(control, L"", FALSE);
-}
-
-// The control's undo history, switched off while a whole text is replaced (which leaves no
-// undo step) and on again afterwards, empty.
-class UndoOff
-{
-public:
-    explicit UndoOff(HWND control) : control_(control)
-    {
-        SendMessageW(control_, EM_SETUNDOLIMIT, 0, 0);
-    }
-    ~UndoOff() { SendMessageW(control_, EM_SETUNDOLIMIT, kUndoSteps, 0); }
-    UndoOff(const UndoOff&) = delete;
-    UndoOff& operator=(const UndoOff&) = delete;
-
-private:
-    static constexpr WPARAM kUndoSteps = 100; // the control's own default
-    HWND control_;
-};
-
-// No painting of the control while its text is rebuilt; repainted whole afterwards.
-class RedrawOff
-{
-public:
-    explicit RedrawOff(HWND control) : control_(control)
-    {
-        SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
-    }
-    ~RedrawOff()
-    {
-        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(control_, nullptr, TRUE);
-    }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    HWND control_;
-};
+// The control's own default depth of undo.
+constexpr WPARAM kUndoSteps = 100;
 
 } // namespace
 
@@ -176,23 +139,52 @@ private:
     RichEditor& editor_;
 };
 
-RichEditor::RichEditor(std::function<void()> changed) : changed_(std::move(changed)) {}
-
-void RichEditor::attach(HWND control)
+HWND RichEditor::makeControl()
 {
-    control_ = control;
+    const HWND control = host_.makeEditorControl();
+    if (!control)
+        return nullptr;
     // The text mode can only be set while the control is empty, which it is now.
-    SendMessageW(control_, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
-    SendMessageW(control_, EM_EXLIMITTEXT, 0, std::numeric_limits<LONG>::max());
+    SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    SendMessageW(control, EM_EXLIMITTEXT, 0, std::numeric_limits<LONG>::max());
     // No word wrap: a line of the text is a line of the control.
-    SendMessageW(control_, EM_SETTARGETDEVICE, 0, 1);
-    SendMessageW(control_, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    SendMessageW(control, EM_SETTARGETDEVICE, 0, 1);
+    SendMessageW(control, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    return control;
+}
+
+bool RichEditor::create()
+{
+    control_ = makeControl();
+    if (!control_)
+        return false;
+    ShowWindow(control_, SW_SHOWNA);
+    return true;
+}
+
+void RichEditor::takeOver(HWND fresh)
+{
+    const HWND old = control_;
+    const HWND parent = GetParent(old);
+    RECT place{};
+    GetWindowRect(old, &place);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    const bool focused = GetFocus() == old;
+    // Right behind the old control, which then goes: the new one takes its place in the tab
+    // order too.
+    SetWindowPos(fresh, old, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    control_ = fresh;
+    host_.editorControlReplaced(fresh);
+    if (focused)
+        SetFocus(fresh);
+    DestroyWindow(old);
 }
 
 void RichEditor::notify()
 {
-    if (quiet_ == 0 && changed_)
-        changed_();
+    if (quiet_ == 0)
+        host_.editorTextChanged();
 }
 
 long RichEditor::length() const
@@ -236,10 +228,12 @@ void RichEditor::clear()
 {
     {
         const Quiet quiet(*this);
-        SetWindowTextW(control_, L"");
+        const HWND fresh = makeControl();
+        if (!fresh)
+            throw std::bad_alloc();
+        takeOver(fresh);
     }
-    if (changed_)
-        changed_();
+    host_.editorTextChanged();
 }
 
 bool RichEditor::replaceText(const PieceSource& source)
@@ -247,29 +241,27 @@ bool RichEditor::replaceText(const PieceSource& source)
     bool replaced = false;
     {
         const Quiet quiet(*this);
-        const RedrawOff redraw(control_);
-        const UndoOff undo(control_);
-        // The new text goes in behind the old one, which is taken out only once the new text is
-        // complete: a cancel or a failure takes out what went in and leaves the old text as it
-        // was.
-        const long oldLength = length();
-        Select(control_, oldLength, oldLength);
+        const HWND fresh = makeControl();
+        if (!fresh)
+            throw std::bad_alloc();
         try {
-            replaced = InsertPieces(control_, source, FALSE);
+            // Filled while hidden and without an undo history: the new text leaves no undo step.
+            SendMessageW(fresh, EM_SETUNDOLIMIT, 0, 0);
+            replaced = InsertPieces(fresh, source, FALSE);
+            SendMessageW(fresh, EM_SETUNDOLIMIT, kUndoSteps, 0);
         } catch (...) {
-            DeleteRange(control_, oldLength, -1);
+            DestroyWindow(fresh);
             throw;
         }
-        if (replaced)
-            DeleteRange(control_, 0, oldLength);
-        else
-            DeleteRange(control_, oldLength, -1);
-        Select(control_, 0, 0);
-        SendMessageW(control_, EM_SCROLLCARET, 0, 0);
+        if (!replaced) {
+            DestroyWindow(fresh);
+            return false;
+        }
+        Select(fresh, 0, 0);
+        takeOver(fresh);
     }
-    if (replaced && changed_)
-        changed_();
-    return replaced;
+    host_.editorTextChanged();
+    return true;
 }
 
 void RichEditor::insertAtSelection(std::string_view text)
@@ -292,8 +284,7 @@ void RichEditor::insertAtSelection(std::string_view text)
             },
             TRUE);
     }
-    if (changed_)
-        changed_();
+    host_.editorTextChanged();
 }
 
 std::uint64_t RichEditor::memoryToHold(std::uint64_t lines, std::uint64_t utf16Units) const

@@ -48,8 +48,9 @@ constexpr int kAlignmentId = 410; // the box; its buttons follow
 constexpr int kEmptyLinesId = 420;
 
 constexpr COLORREF kLightGrey = RGB(224, 224, 224);
-constexpr FontSpec kWindowFont{L"MS Sans Serif", 11};
-constexpr FontSpec kEditorFont{L"Courier New", 13, false, false, RUSSIAN_CHARSET};
+constexpr FontSpec kWindowFont{L"MS Sans Serif", 11, VARIABLE_PITCH | FF_SWISS};
+constexpr FontSpec kEditorFont{L"Courier New", 13,    FIXED_PITCH | FF_MODERN,
+                               false,          false, RUSSIAN_CHARSET};
 constexpr int kToolImageEdge = 16;
 // A toolbar button's padding around its picture, which makes it 22 pixels high.
 constexpr int kToolPaddingX = 7;
@@ -82,10 +83,7 @@ private:
 } // namespace
 
 TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::string settingsFile)
-    : services_(services), help_(help), settingsFile_(std::move(settingsFile)), editor_([this] {
-          if (commands_)
-              commands_->run([this] { commands_->REditChange(); });
-      })
+    : services_(services), help_(help), settingsFile_(std::move(settingsFile)), editor_(*this)
 {
     // The rich-edit class lives in Msftedit.dll, loaded once for the process.
     static const HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
@@ -133,16 +131,9 @@ void TForm1::createControls()
     // Created in the designed tab order, which in Win32 is also the controls' order from top to
     // bottom: the editor, the prefix and suffix fields, the alignment group, the empty-lines group.
     // A label comes right before the field it names, which is how screen readers find its name.
-    REdit =
-        CreateChild(window, MSFTEDIT_CLASS, L"",
-                    WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
-                        ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOOLEDRAGDROP,
-                    WS_EX_CLIENTEDGE, kEditorId);
-    if (!REdit)
+    if (!editor_.create())
         throw std::runtime_error("The editor cannot be created");
-    editor_.attach(REdit);
-    SendMessageW(REdit, EM_SETBKGNDCOLOR, 0, kLightGrey);
-    SetWindowSubclass(REdit, &TForm1::EditorProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    REdit = editor_.control();
 
     GBox_Simv =
         CreateChild(window, L"BUTTON", L" Символы ", WS_VISIBLE | WS_GROUP | BS_GROUPBOX, 0, kNoId);
@@ -178,6 +169,36 @@ void TForm1::createControls()
     wchar_t statistics[] = L"Статистика";
     tool.lpszText = statistics;
     SendMessageW(statusTip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+HWND TForm1::makeEditorControl()
+{
+    const HWND control =
+        CreateChild(Window(), MSFTEDIT_CLASS, L"",
+                    WS_TABSTOP | WS_GROUP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
+                        ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOOLEDRAGDROP,
+                    WS_EX_CLIENTEDGE, kEditorId);
+    if (!control)
+        return nullptr;
+    SendMessageW(control, EM_SETBKGNDCOLOR, 0, kLightGrey);
+    if (editorFont_)
+        SetFont(control, editorFont_.get());
+    SetWindowSubclass(control, &TForm1::EditorProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    NameForScreenReaders(control, CHILDID_SELF, kEditorAccessibleName);
+    return control;
+}
+
+void TForm1::editorControlReplaced(HWND fresh)
+{
+    if (lastFocus_ == REdit)
+        lastFocus_ = fresh;
+    REdit = fresh;
+}
+
+void TForm1::editorTextChanged()
+{
+    if (commands_)
+        commands_->run([this] { commands_->REditChange(); });
 }
 
 void TForm1::createToolBar()
@@ -225,8 +246,8 @@ void TForm1::createAccelerators()
 void TForm1::nameControlsForScreenReaders()
 {
     // The standard controls are named by their captions, the fields by the labels right before
-    // them. The editor and the picture buttons have no caption to give.
-    NameForScreenReaders(REdit, CHILDID_SELF, kEditorAccessibleName);
+    // them. The picture buttons have no caption to give, nor has the editor, which is named as
+    // it is made.
     for (std::size_t i = 0; i < kCommandCount; ++i)
         NameForScreenReaders(ToolBar1, static_cast<long>(2 * i + 1), AccessibleName(kCommands[i]),
                              AccessibleDescription(kCommands[i]));

@@ -36,7 +36,8 @@ struct MainWindowServices
 class TForm1 final : public BaseWindow<TForm1>,
                      private OptionControls,
                      private StatusLine,
-                     private WindowFrame
+                     private WindowFrame,
+                     private RichEditorHost
 {
 public:
     static constexpr const wchar_t* kClassName = L"TForm1";
@@ -91,6 +92,10 @@ private:
     void resize(std::int64_t width, std::int64_t height) override;
     void moveTo(std::int64_t left, std::int64_t top) override;
     void close() override;
+    // RichEditorHost
+    HWND makeEditorControl() override;
+    void editorControlReplaced(HWND fresh) override;
+    void editorTextChanged() override;
 
     void createControls();
     void createToolBar();

@@ -18,9 +18,10 @@ constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kAqua = RGB(0, 255, 255);
 constexpr COLORREF kLime = RGB(0, 255, 0);
 
-constexpr FontSpec kTextFont{L"MS Sans Serif", 13};
-constexpr FontSpec kLinkFont{L"MS Sans Serif", 13, false, true};
-constexpr FontSpec kNameFont{L"Times New Roman", 20, true, false, RUSSIAN_CHARSET};
+constexpr FontSpec kTextFont{L"MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS};
+constexpr FontSpec kLinkFont{L"MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS, false, true};
+constexpr FontSpec kNameFont{L"Times New Roman", 20, VARIABLE_PITCH | FF_ROMAN, true, false,
+                             RUSSIAN_CHARSET};
 
 constexpr DesignRect kMemo1Place{0, 0, kHelpClientWidth, kHelpClientHeight};
 constexpr DesignRect kMemo2Place{1, 1, 373, 74};
@@ -177,17 +178,15 @@ void TForm2::showHelp()
     if (!Window())
         return;
     if (!firstShowDone_) {
-        // Centred on the desktop, the area all monitors span, counted from the primary
-        // monitor's top-left corner; a negative place becomes 0.
+        // Centred on the desktop, the area all monitors span, by the main window's rule.
         firstShowDone_ = true;
         RECT window{};
         GetWindowRect(Window(), &window);
-        const int width = window.right - window.left;
-        const int height = window.bottom - window.top;
-        const int left = std::max((GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2, 0);
-        const int top = std::max((GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2, 0);
-        SetWindowPos(Window(), nullptr, left, top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const ScreenRect place = CentredOnDesktop(
+            window.right - window.left, window.bottom - window.top,
+            {0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+        SetWindowPos(Window(), nullptr, static_cast<int>(place.left), static_cast<int>(place.top),
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (IsIconic(Window())) {
         ShowWindow(Window(), SW_SHOWMINNOACTIVE);

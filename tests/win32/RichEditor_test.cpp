@@ -163,6 +163,28 @@ TEST_F(RichEditorTest, AReplacementLeavesNoUndoStep)
     EXPECT_EQ(windows.editorText(), "replaced\n");
 }
 
+TEST_F(RichEditorTest, ANewTextsControlTakesTheOldOnesPlace)
+{
+    TForm1& form = windows.form1();
+    SetFocus(form.REdit);
+    const HWND old = form.REdit;
+    RECT before{};
+    GetWindowRect(old, &before);
+    windows.setEditorText("new text\n");
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_EQ(editor().control(), form.REdit);
+    EXPECT_TRUE(IsWindowVisible(form.REdit));
+    EXPECT_EQ(GetFocus(), form.REdit) << "the focus moves with the text";
+    RECT after{};
+    GetWindowRect(form.REdit, &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_EQ(GetWindow(form.REdit, GW_HWNDNEXT), form.GBox_Simv) << "first in the tab order";
+    EXPECT_EQ(windows.status(), "Всего строк: 1");
+    // Typing reaches the new control, and its clipboard keys are the window's.
+    windows.type(L"x");
+    EXPECT_EQ(windows.editorText(), "xnew text\n");
+}
+
 TEST_F(RichEditorTest, InsertingReplacesTheSelectionAndRaisesOneChange)
 {
     windows.setEditorText("one\ntwo\n");

@@ -183,6 +183,21 @@ TEST(MainWindow, NumberingShowsTheResultInTheStatusLine)
     EXPECT_EQ(windows.status(), "Всего строк: 2, из них пронумеровано: 2");
 }
 
+TEST(MainWindow, NumbersArePaddedToTheWidthOfTheLineCount)
+{
+    Windows windows;
+    std::string text;
+    std::string numbered;
+    for (int i = 1; i <= 10; ++i) {
+        text += "line\n";
+        numbered += (i < 10 ? " " : "") + std::to_string(i) + ". line\n";
+    }
+    windows.setEditorText(text);
+    SetFocus(windows.form1().REdit);
+    windows.press(VK_F9);
+    EXPECT_EQ(windows.editorText(), numbered);
+}
+
 TEST(MainWindow, AltF4ClosesThroughTheSystemAndWritesTheSettings)
 {
     Windows windows;
