@@ -132,6 +132,7 @@ int CreateNamedTemporary(const std::string& folder, std::string& tempPath)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryNameIn(folder);
+        const os::TemporaryFileChange change;
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             os::SetTemporaryFileName(tempPath);
@@ -165,6 +166,7 @@ bool LinkUnnamedTemporary(int fd, const std::string& folder, std::string& tempPa
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryNameIn(folder);
+        const os::TemporaryFileChange change;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             os::SetTemporaryFileName(tempPath);
             return true;
@@ -265,6 +267,7 @@ void AtomicFileWriter::discard()
         ::close(s.fd);
     s.fd = -1;
     if (!s.tempPath.empty()) {
+        const os::TemporaryFileChange change;
         ::unlink(s.tempPath.c_str());
         os::SetTemporaryFileName({});
         s.tempPath.clear();
@@ -309,11 +312,14 @@ WriteStatus AtomicFileWriter::commit()
         discard();
         return WriteStatus::WriteFailed;
     }
-    if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0) {
-        discard();
-        return WriteStatus::CannotCreate;
+    {
+        const os::TemporaryFileChange change;
+        if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0) {
+            discard();
+            return WriteStatus::CannotCreate;
+        }
+        os::SetTemporaryFileName({});
     }
-    os::SetTemporaryFileName({});
     s.tempPath.clear();
     s.done = true;
     // Make the rename itself durable; a failure here leaves a complete file either way.

@@ -46,4 +46,19 @@ void SetTemporaryFileName(const std::string& path);
 // removed while it is open.
 void RemoveTemporaryFileWhenInterrupted();
 
+// Makes a change of the temporary file and of its name one step as an interruption sees it: create
+// (or link, rename, remove) the file and call SetTemporaryFileName while an object of this type
+// lives. Meanwhile the calling thread takes no SIGINT, SIGTERM or SIGHUP (they wait until the
+// object ends), and a signal taken on another thread waits for the change to end before it removes
+// the file; so an interruption never finds a file whose name is not yet published, nor removes a
+// name already given up. Keep the step short: a signal waits for it. Nothing on Windows.
+class TemporaryFileChange
+{
+public:
+    TemporaryFileChange();
+    ~TemporaryFileChange();
+    TemporaryFileChange(const TemporaryFileChange&) = delete;
+    TemporaryFileChange& operator=(const TemporaryFileChange&) = delete;
+};
+
 } // namespace torvane::os

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,8 +91,22 @@ char g_temporaryName[PATH_MAX];
 std::atomic<bool> g_hasTemporaryName{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// Who holds the file and its name: nobody, a thread changing them (TemporaryFileChange), or the
+// handler, which keeps them until the process ends.
+enum : int { kFree, kChanging, kRemoving };
+std::atomic<int> g_holder{kFree};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Held by the thread that changes the file: the signals it blocked and how deeply it is nested.
+thread_local sigset_t t_maskBefore;
+thread_local int t_changes = 0;
+
 void RemoveTemporaryFileAndEnd(int signal)
 {
+    // A change under way on another thread is a few system calls from its end; this thread cannot
+    // be the one changing, as that one blocks the signal.
+    for (int free = kFree; !g_holder.compare_exchange_weak(free, kRemoving);)
+        free = kFree;
     if (g_hasTemporaryName.load(std::memory_order_acquire))
         ::unlink(g_temporaryName);
     std::signal(signal, SIG_DFL);
@@ -107,6 +122,28 @@ void SetTemporaryFileName(const std::string& path)
         return;
     std::memcpy(g_temporaryName, path.c_str(), path.size() + 1);
     g_hasTemporaryName.store(true, std::memory_order_release);
+}
+
+TemporaryFileChange::TemporaryFileChange()
+{
+    if (t_changes++ > 0)
+        return;
+    sigset_t interruptions;
+    sigemptyset(&interruptions);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&interruptions, signal);
+    pthread_sigmask(SIG_BLOCK, &interruptions, &t_maskBefore);
+    for (int free = kFree; !g_holder.compare_exchange_weak(free, kChanging);)
+        free = kFree;
+}
+
+TemporaryFileChange::~TemporaryFileChange()
+{
+    if (--t_changes > 0)
+        return;
+    g_holder.store(kFree);
+    // A signal that came meanwhile is taken here, with the file and its name in step.
+    pthread_sigmask(SIG_SETMASK, &t_maskBefore, nullptr);
 }
 
 void RemoveTemporaryFileWhenInterrupted()

@@ -75,4 +75,8 @@ void SetTemporaryFileName(const std::string&) {}
 
 void RemoveTemporaryFileWhenInterrupted() {}
 
+TemporaryFileChange::TemporaryFileChange() = default;
+
+TemporaryFileChange::~TemporaryFileChange() = default;
+
 } // namespace torvane::os

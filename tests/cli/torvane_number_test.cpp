@@ -1079,15 +1079,19 @@ int WaitForExit(pid_t pid, rusage* usage = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits until found() holds, for at most ten seconds.
-bool Eventually(const std::function<bool()>& found)
+// Waits until found() holds while the child runs; false once it has ended without. There is no
+// time limit, so a busy machine cannot fail the test; a tool that hangs meets the test runner's.
+bool WhileRunning(pid_t child, const std::function<bool()>& found)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (;;) {
         if (found())
             return true;
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child)
+            return found();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
 // True when one of the process's descriptors is an open file in folder: the unnamed temporary
@@ -1127,8 +1131,9 @@ TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
         const Child child = StartTool({"--align", "left", "--output", output.string()}, c.hideProc);
         ASSERT_EQ(write(child.input, lines.data(), lines.size()),
                   static_cast<ssize_t>(lines.size()));
-        const bool writing = Eventually(
-            [&] { return c.hideProc ? Entries().size() == 2 : HasFileOpenIn(child.pid, dir); });
+        const bool writing = WhileRunning(child.pid, [&] {
+            return c.hideProc ? Entries().size() == 2 : HasFileOpenIn(child.pid, dir);
+        });
         kill(child.pid, c.signal);
         const int status = WaitForExit(child.pid);
         close(child.input);

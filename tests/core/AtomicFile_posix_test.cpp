@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -344,6 +346,53 @@ TEST(AtomicFileWriter, ANamedTemporaryFileIsShortAndRemovedWhenInterrupted)
               static_cast<int>(WriteStatus::Ok));
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(Entries(dir.path()).size(), 1u);
+}
+
+// A signal that comes after the temporary file exists but before its name is published for
+// removal must still remove it: on the thread making the change it waits for the change's end, on
+// another thread the handler waits for it. Either way no file is left behind.
+int CreateNamedFileWhileInterrupted(const std::string& name, bool fromAnotherThread)
+{
+    os::RemoveTemporaryFileWhenInterrupted();
+    int go[2];
+    if (::pipe(go) != 0)
+        return 10;
+    // Started before the change, so that it keeps the signals unblocked.
+    std::optional<std::thread> interrupter;
+    if (fromAnotherThread) {
+        interrupter.emplace([reader = go[0]] {
+            char byte;
+            if (::read(reader, &byte, 1) == 1)
+                ::kill(::getpid(), SIGTERM);
+        });
+    }
+    bool created = false;
+    {
+        const os::TemporaryFileChange change;
+        created = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) >= 0;
+        if (created && fromAnotherThread)
+            (void)!::write(go[1], "x", 1);
+        else if (created)
+            ::kill(::getpid(), SIGINT);
+        os::SetTemporaryFileName(name);
+    }
+    ::close(go[1]);
+    if (interrupter)
+        interrupter->join();
+    return created ? 12 : 11;
+}
+
+TEST(AtomicFileWriter, AnInterruptionWhileTheTemporaryFileIsNamedRemovesIt)
+{
+    TempDir dir;
+    const std::string name = dir.file(".torvane-test.tmp");
+    for (const bool fromAnotherThread : {false, true}) {
+        ::unlink(name.c_str());
+        const int status = testing::RunInChild(
+            [] {}, [&] { return CreateNamedFileWhileInterrupted(name, fromAnotherThread); });
+        EXPECT_EQ(status, 128 + (fromAnotherThread ? SIGTERM : SIGINT)) << fromAnotherThread;
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{}) << fromAnotherThread;
+    }
 }
 
 } // namespace
