@@ -574,7 +574,8 @@ void TForm1::FormClose()
     settings.alignmentItem = RGr_Align->itemIndex();
     settings.prefix = ToUtf8(Edit_Befor->text());
     settings.suffix = ToUtf8(Edit_After->text());
-    SaveSettings(*SettingsFile, settings);
+    if (!SaveSettings(*SettingsFile, settings).ok())
+        throw UserError(SettingsFile->WriteErrorMessage());
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

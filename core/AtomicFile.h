@@ -1,16 +1,12 @@
 #pragma once
 
+#include "core/FileResult.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace torvane {
-
-enum class WriteStatus {
-    Ok,
-    CannotCreate, // the file could not be created or replaced; nothing was touched
-    WriteFailed,  // writing or flushing failed; the old file is untouched
-};
 
 // What a writer does with a target that is not a regular file.
 enum class TargetPolicy {
@@ -52,32 +48,36 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // CannotCreate when the file cannot be created or replaced; Ok otherwise.
-    WriteStatus openStatus() const { return openStatus_; }
+    // CannotCreate, with the system's reason, when the file cannot be created or replaced; Ok
+    // otherwise.
+    const FileResult& openResult() const { return opened_; }
 
-    // Appends bytes. Returns false once any write has failed; later writes do nothing.
+    // Appends bytes. Returns false once any write has failed; later writes do nothing. The first
+    // failure is reported by commit.
     bool write(std::string_view bytes);
 
-    // Flushes the data to disk and puts the new file in place. Without a successful commit the
-    // target is left alone.
-    WriteStatus commit();
+    // Flushes the data to disk and puts the new file in place. Returns Ok; CannotCreate when the
+    // file could not be put in place; WriteFailed when a write or the flush failed (with the reason
+    // of the first failed write). Without a successful commit the target is left alone.
+    FileResult commit();
 
 private:
     struct State; // the system's side: open file, temporary name; one per platform
     void discard();
 
     std::unique_ptr<State> state_;
-    WriteStatus openStatus_ = WriteStatus::Ok;
+    FileResult opened_;
 };
 
-// The whole new content in one call.
-WriteStatus ReplaceFileContents(const std::string& path, std::string_view bytes,
-                                TargetPolicy policy = TargetPolicy::RegularFilesOnly);
+// The whole new content in one call: the result of opening, else of the commit.
+FileResult ReplaceFileContents(const std::string& path, std::string_view bytes,
+                               TargetPolicy policy = TargetPolicy::RegularFilesOnly);
 
-// Reads a whole regular file. Returns false when it cannot be opened or read, and for anything
-// that is not a regular file (a FIFO, a device, a directory), which is opened without waiting and
-// let go unread: a FIFO nobody writes cannot hang the caller, nor /dev/zero exhaust its memory.
+// Reads a whole regular file. Returns CannotOpen when it cannot be opened, and for anything that
+// is not a regular file (a FIFO, a device, a directory), which is opened without waiting and let
+// go unread: a FIFO nobody writes cannot hang the caller, nor /dev/zero exhaust its memory.
+// Returns CannotRead when reading fails midway. bytes holds the file only when the result is Ok.
 // On Windows other programs may read the file meanwhile but not write it.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+FileResult ReadWholeFile(const std::string& path, std::string& bytes);
 
 } // namespace torvane

@@ -96,25 +96,39 @@ ResolvedName ResolveLinks(std::string path)
     return {std::move(path), std::nullopt};
 }
 
-// A descriptor to write a descriptor's name through, or -1. This process's own descriptor is
-// used itself (a copy of it), so that its offset and append mode hold: reopening the name would
-// start at the beginning of the file. Another process's is opened as the file it names, a
-// regular file for appending, so that nothing in it is overwritten.
-int OpenDescriptorLink(const std::string& path, const DescriptorLink& link)
+// A descriptor, or the system's reason why none could be had.
+struct Opened
+{
+    int fd = -1;
+    os::SystemError error;
+};
+
+// What a call that returns a descriptor gave, its reason taken at once.
+Opened OpenedOrFailed(int fd)
+{
+    if (fd < 0)
+        return {-1, os::SystemError::Last()};
+    return {fd, {}};
+}
+
+// A descriptor to write a descriptor's name through. This process's own descriptor is used itself
+// (a copy of it), so that its offset and append mode hold: reopening the name would start at the
+// beginning of the file. Another process's is opened as the file it names, a regular file for
+// appending, so that nothing in it is overwritten.
+Opened OpenDescriptorLink(const std::string& path, const DescriptorLink& link)
 {
     if (link.ownProcess) {
         const int flags = ::fcntl(link.descriptor, F_GETFL);
         if (flags < 0)
-            return -1;
-        if ((flags & O_ACCMODE) == O_RDONLY) {
-            errno = EBADF; // the reason the caller reports: not open for writing
-            return -1;
-        }
-        return ::fcntl(link.descriptor, F_DUPFD_CLOEXEC, 0);
+            return {-1, os::SystemError::Last()};
+        // What writing to it would say: not open for writing.
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            return {-1, os::SystemError(EBADF)};
+        return OpenedOrFailed(::fcntl(link.descriptor, F_DUPFD_CLOEXEC, 0));
     }
     struct stat st;
     const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_APPEND : 0));
+    return OpenedOrFailed(::open(path.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_APPEND : 0)));
 }
 
 // A short name of its own, never derived from the target's: the target's name may already use
@@ -128,21 +142,23 @@ std::string TemporaryNameIn(const std::string& folder)
            "-" + std::to_string(tick % 1000000) + ".tmp";
 }
 
-int CreateNamedTemporary(const std::string& folder, std::string& tempPath)
+Opened CreateNamedTemporary(const std::string& folder, std::string& tempPath)
 {
+    Opened created;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryNameIn(folder);
         const os::TemporaryFileChange change;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        created =
+            OpenedOrFailed(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (created.fd >= 0) {
             os::SetTemporaryFileName(tempPath);
-            return fd;
+            return created;
         }
-        if (errno != EEXIST)
+        if (created.error.code() != EEXIST)
             break;
     }
     tempPath.clear();
-    return -1;
+    return created;
 }
 
 // A file in folder that has no name until it is linked in; -1 where the system or the file
@@ -161,21 +177,24 @@ int CreateUnnamedTemporary(const std::string& folder)
 }
 
 // Gives an unnamed file a short name in folder, published for removal on an interruption.
-bool LinkUnnamedTemporary(int fd, const std::string& folder, std::string& tempPath)
+// Returns the system's reason when it cannot.
+os::SystemError LinkUnnamedTemporary(int fd, const std::string& folder, std::string& tempPath)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    os::SystemError error;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryNameIn(folder);
         const os::TemporaryFileChange change;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             os::SetTemporaryFileName(tempPath);
-            return true;
+            return {};
         }
-        if (errno != EEXIST)
+        error = os::SystemError::Last();
+        if (error.code() != EEXIST)
             break;
     }
     tempPath.clear();
-    return false;
+    return error;
 }
 
 } // namespace
@@ -187,71 +206,80 @@ struct AtomicFileWriter::State
     int fd = -1;
     bool unnamed = false;
     bool inPlace = false;
-    bool failed = false;
+    os::SystemError writeError; // the first failed write's
     bool done = false;
+
+    FileResult open(std::string path, TargetPolicy policy);
 };
+
+FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
+{
+    ResolvedName resolved = ResolveLinks(std::move(path));
+    target = std::move(resolved.path);
+    const bool othersInPlace = policy == TargetPolicy::WriteOthersInPlace;
+    const auto refused = [](os::SystemError reason) {
+        return FileResult{FileStatus::CannotCreate, reason};
+    };
+    if (resolved.descriptor) {
+        inPlace = true;
+        // Not a regular file, which is all this writer may replace.
+        if (!othersInPlace)
+            return refused({});
+        const Opened opened = OpenDescriptorLink(target, *resolved.descriptor);
+        fd = opened.fd;
+        return fd < 0 ? refused(opened.error) : FileResult{};
+    }
+    struct stat st;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
+    // would put a plain file in place of one of the links.
+    if (!exists) {
+        const os::SystemError error = os::SystemError::Last();
+        if (!error.isMissingFile())
+            return refused(error);
+    }
+    if (exists && S_ISDIR(st.st_mode))
+        return refused(os::SystemError(EISDIR)); // what opening it for writing would say
+    if (exists && !S_ISREG(st.st_mode)) {
+        inPlace = true;
+        // Never opened unless asked for: opening a FIFO for writing waits for a reader.
+        if (!othersInPlace)
+            return refused({});
+        const Opened opened =
+            OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        fd = opened.fd;
+        return fd < 0 ? refused(opened.error) : FileResult{};
+    }
+    if (exists) {
+        // A rename needs only the folder's permission; the file's own must be asked separately.
+        const Opened probe =
+            OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (probe.fd < 0)
+            return refused(probe.error);
+        ::close(probe.fd);
+    }
+    const std::string folder = DirectoryOf(target);
+    fd = CreateUnnamedTemporary(folder);
+    unnamed = fd >= 0;
+    if (!unnamed) {
+        const Opened created = CreateNamedTemporary(folder, tempPath);
+        fd = created.fd;
+        if (fd < 0)
+            return refused(created.error);
+    }
+    if (exists) {
+        // Best effort: only a privileged process may give the file back to its owner.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
+        ::fchmod(fd, st.st_mode & 07777);
+    }
+    return {};
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
     : state_(std::make_unique<State>())
 {
-    State& s = *state_;
-    ResolvedName resolved = ResolveLinks(std::move(path));
-    s.target = std::move(resolved.path);
-    const bool othersInPlace = policy == TargetPolicy::WriteOthersInPlace;
-    if (resolved.descriptor) {
-        s.inPlace = true;
-        if (!othersInPlace)
-            errno = EINVAL; // not a regular file, which is all this writer may replace
-        s.fd = othersInPlace ? OpenDescriptorLink(s.target, *resolved.descriptor) : -1;
-        if (s.fd < 0)
-            openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    struct stat st;
-    const bool exists = ::stat(s.target.c_str(), &st) == 0;
-    // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
-    // would put a plain file in place of one of the links.
-    if (!exists && errno != ENOENT) {
-        openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists && S_ISDIR(st.st_mode)) {
-        errno = EISDIR; // the reason the caller reports
-        openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists && !S_ISREG(st.st_mode)) {
-        s.inPlace = true;
-        // Never opened unless asked for: opening a FIFO for writing waits for a reader.
-        s.fd = othersInPlace ? ::open(s.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
-        if (s.fd < 0)
-            openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists) {
-        // A rename needs only the folder's permission; the file's own must be asked separately.
-        const int probe = ::open(s.target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0) {
-            openStatus_ = WriteStatus::CannotCreate;
-            return;
-        }
-        ::close(probe);
-    }
-    const std::string folder = DirectoryOf(s.target);
-    s.fd = CreateUnnamedTemporary(folder);
-    s.unnamed = s.fd >= 0;
-    if (!s.unnamed)
-        s.fd = CreateNamedTemporary(folder, s.tempPath);
-    if (s.fd < 0) {
-        openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists) {
-        // Best effort: only a privileged process may give the file back to its owner.
-        if (::fchown(s.fd, st.st_uid, st.st_gid) != 0) {
-        }
-        ::fchmod(s.fd, st.st_mode & 07777);
-    }
+    opened_ = state_->open(std::move(path), policy);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -278,46 +306,50 @@ void AtomicFileWriter::discard()
 bool AtomicFileWriter::write(std::string_view bytes)
 {
     State& s = *state_;
-    if (s.fd < 0 || s.failed)
+    if (s.fd < 0 || s.writeError.failed())
         return false;
-    if (!os::WriteAll(s.fd, bytes))
-        s.failed = true;
-    return !s.failed;
+    s.writeError = os::WriteAll(s.fd, bytes);
+    return !s.writeError.failed();
 }
 
-WriteStatus AtomicFileWriter::commit()
+FileResult AtomicFileWriter::commit()
 {
     State& s = *state_;
-    if (openStatus_ != WriteStatus::Ok || s.done)
-        return openStatus_ != WriteStatus::Ok ? openStatus_ : WriteStatus::WriteFailed;
+    if (!opened_.ok())
+        return opened_;
+    if (s.done)
+        return {FileStatus::WriteFailed, {}}; // committed or discarded before
+    const auto fail = [this](FileStatus status, os::SystemError reason) {
+        discard();
+        return FileResult{status, reason};
+    };
     if (s.inPlace) {
-        const bool closed = ::close(s.fd) == 0;
+        const os::SystemError closed = os::CloseFile(s.fd);
         s.fd = -1;
         s.done = true;
-        return (!s.failed && closed) ? WriteStatus::Ok : WriteStatus::WriteFailed;
+        if (s.writeError.failed() || closed.failed())
+            return {FileStatus::WriteFailed, s.writeError.failed() ? s.writeError : closed};
+        return {};
     }
-    if (s.failed || ::fsync(s.fd) != 0) {
-        discard();
-        return WriteStatus::WriteFailed;
-    }
+    if (s.writeError.failed())
+        return fail(FileStatus::WriteFailed, s.writeError);
+    if (::fsync(s.fd) != 0)
+        return fail(FileStatus::WriteFailed, os::SystemError::Last());
     const std::string folder = DirectoryOf(s.target);
     // A rename needs a name: the unnamed file gets one only now, for the moment until the rename.
-    if (s.unnamed && !LinkUnnamedTemporary(s.fd, folder, s.tempPath)) {
-        discard();
-        return WriteStatus::CannotCreate;
+    if (s.unnamed) {
+        const os::SystemError linked = LinkUnnamedTemporary(s.fd, folder, s.tempPath);
+        if (linked.failed())
+            return fail(FileStatus::CannotCreate, linked);
     }
-    const int closeResult = ::close(s.fd);
+    const os::SystemError closed = os::CloseFile(s.fd);
     s.fd = -1;
-    if (closeResult != 0) {
-        discard();
-        return WriteStatus::WriteFailed;
-    }
+    if (closed.failed())
+        return fail(FileStatus::WriteFailed, closed);
     {
         const os::TemporaryFileChange change;
-        if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0) {
-            discard();
-            return WriteStatus::CannotCreate;
-        }
+        if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0)
+            return fail(FileStatus::CannotCreate, os::SystemError::Last());
         os::SetTemporaryFileName({});
     }
     s.tempPath.clear();
@@ -328,30 +360,45 @@ WriteStatus AtomicFileWriter::commit()
         ::fsync(dir);
         ::close(dir);
     }
-    return WriteStatus::Ok;
+    return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+FileResult ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    // Opening a FIFO for reading would wait for a writer; O_NONBLOCK lets the check below see it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return false;
-    }
     bytes.clear();
+    // Opening a FIFO for reading would wait for a writer; O_NONBLOCK lets the check below see it.
+    const Opened opened = OpenedOrFailed(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.fd < 0)
+        return {FileStatus::CannotOpen, opened.error};
+    const int fd = opened.fd;
+    const auto fail = [fd](FileStatus status, os::SystemError reason) {
+        ::close(fd);
+        return FileResult{status, reason};
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return fail(FileStatus::CannotOpen, os::SystemError::Last());
+    if (S_ISDIR(st.st_mode))
+        return fail(FileStatus::CannotOpen, os::SystemError(EISDIR)); // what reading would say
+    if (!S_ISREG(st.st_mode))
+        return fail(FileStatus::CannotOpen, {});
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(FileStatus::CannotOpen, os::SystemError::Last());
+    std::string read;
     if (st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        read.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 16];
-    std::ptrdiff_t n;
-    while ((n = os::ReadSome(fd, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    for (;;) {
+        const os::ReadResult piece = os::ReadSome(fd, chunk, sizeof chunk);
+        if (piece.error.failed())
+            return fail(FileStatus::CannotRead, piece.error);
+        if (piece.count == 0)
+            break;
+        read.append(chunk, piece.count);
+    }
     ::close(fd);
-    return n == 0;
+    bytes = std::move(read);
+    return {};
 }
 
 } // namespace torvane

@@ -7,15 +7,9 @@
 #include <cstring>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace torvane::os {
-
-NativeFile StandardInput()
-{
-    return STDIN_FILENO;
-}
 
 NativeFile StandardOutput()
 {
@@ -27,60 +21,60 @@ NativeFile StandardError()
     return STDERR_FILENO;
 }
 
-bool WriteAll(NativeFile file, std::string_view bytes)
+SystemError WriteAll(NativeFile file, std::string_view bytes)
 {
     const int fd = static_cast<int>(file);
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR)
+            const SystemError error = SystemError::Last();
+            if (error.code() == EINTR)
                 continue;
             // A stream another program left non-blocking: wait until it takes bytes again.
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (error.code() == EAGAIN || error.code() == EWOULDBLOCK) {
                 pollfd ready = {fd, POLLOUT, 0};
                 if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
                     continue;
+                return SystemError::Last();
             }
-            return false;
+            return error;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return {};
 }
 
-std::ptrdiff_t ReadSome(NativeFile file, char* buffer, std::size_t size)
+ReadResult ReadSome(NativeFile file, char* buffer, std::size_t size)
 {
     const int fd = static_cast<int>(file);
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0)
-            return n;
-        if (errno == EINTR)
+            return {static_cast<std::size_t>(n), {}};
+        const SystemError error = SystemError::Last();
+        if (error.code() == EINTR)
             continue;
         // A stream another program left non-blocking: wait until it has bytes or ends.
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (error.code() == EAGAIN || error.code() == EWOULDBLOCK) {
             pollfd ready = {fd, POLLIN, 0};
             if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
                 continue;
+            return {0, SystemError::Last()};
         }
-        return -1;
+        return {0, error};
     }
 }
 
-bool CloseFile(NativeFile file)
+SystemError CloseFile(NativeFile file)
 {
-    return ::close(static_cast<int>(file)) == 0;
+    if (::close(static_cast<int>(file)) != 0)
+        return SystemError::Last();
+    return {};
 }
 
 void ReportBrokenPipesAsErrors()
 {
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-bool FileIsMissing(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 namespace {

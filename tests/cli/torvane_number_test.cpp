@@ -954,7 +954,8 @@ TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
     // Whatever the console's code page, the characters arrive as themselves.
     ::SetConsoleOutputCP(1252);
     const std::string text = "Всего строк: 3, из них пронумеровано: 2";
-    EXPECT_TRUE(torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text));
+    EXPECT_FALSE(
+        torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text).failed());
     const std::wstring expected = PathOf(text).wstring();
     std::wstring shown(expected.size(), L'\0');
     DWORD read = 0;

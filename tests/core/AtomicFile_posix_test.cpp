@@ -5,6 +5,7 @@
 #include "core/os/File.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -34,7 +35,7 @@ TEST(AtomicFileWriter, KeepsPermissions)
     WriteBytes(path, "old");
     for (const mode_t mode : {0600, 0640, 0604}) {
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        ASSERT_EQ(ReplaceFileContents(path, "new"), WriteStatus::Ok);
+        ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
         EXPECT_EQ(ModeOf(path) & 07777, mode) << std::oct << mode;
     }
 }
@@ -47,7 +48,7 @@ TEST(AtomicFileWriter, KeepsOwnerWhenPrivileged)
     const std::string path = dir.file("theirs.ini");
     WriteBytes(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(ReplaceFileContents(path, "new"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -75,7 +76,7 @@ TEST(AtomicFileWriter, SymbolicLinksStayLinks)
     for (const auto& c : cases) {
         const std::string pointsTo = c.pointsTo ? c.pointsTo : dir.file(c.target);
         ASSERT_EQ(::symlink(pointsTo.c_str(), dir.file(c.link).c_str()), 0) << c.link;
-        ASSERT_EQ(ReplaceFileContents(dir.file(c.link), c.link), WriteStatus::Ok) << c.link;
+        ASSERT_EQ(ReplaceFileContents(dir.file(c.link), c.link).status, FileStatus::Ok) << c.link;
         EXPECT_TRUE(S_ISLNK(ModeOf(dir.file(c.link)))) << c.link;
         EXPECT_EQ(ReadBytes(dir.file(c.target)), c.link) << c.link;
     }
@@ -89,7 +90,7 @@ TEST(AtomicFileWriter, RefusesALinkLoopAndKeepsTheLinks)
     TempDir dir;
     ASSERT_EQ(::symlink("b", dir.file("a").c_str()), 0);
     ASSERT_EQ(::symlink("a", dir.file("b").c_str()), 0);
-    EXPECT_EQ(ReplaceFileContents(dir.file("a"), "x"), WriteStatus::CannotCreate);
+    EXPECT_EQ(ReplaceFileContents(dir.file("a"), "x").status, FileStatus::CannotCreate);
     EXPECT_TRUE(S_ISLNK(ModeOf(dir.file("a"))));
     EXPECT_TRUE(S_ISLNK(ModeOf(dir.file("b"))));
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a", "b"}));
@@ -104,17 +105,19 @@ TEST(AtomicFileWriter, RefusesAFileTheProcessMayNotWrite)
     WriteBytes(path, "old bytes");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
 
-    const int status = testing::RunUnprivileged(
-        [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes")); });
-    EXPECT_EQ(status, static_cast<int>(WriteStatus::CannotCreate));
+    const int status = testing::RunUnprivileged([&] {
+        const FileResult refused = ReplaceFileContents(path, "new bytes");
+        return refused.status == FileStatus::CannotCreate ? refused.reason.code() : -1;
+    });
+    EXPECT_EQ(status, EACCES);
     EXPECT_EQ(ReadBytes(path), "old bytes");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"readonly.ini"});
 
     // The same user may write it once the file allows it: the refusal above came from the file.
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     EXPECT_EQ(testing::RunUnprivileged(
-                  [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes")); }),
-              static_cast<int>(WriteStatus::Ok));
+                  [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes").status); }),
+              static_cast<int>(FileStatus::Ok));
     EXPECT_EQ(ReadBytes(path), "new bytes");
 }
 
@@ -126,16 +129,18 @@ TEST(AtomicFileWriter, AWriteFailingMidwayLeavesTheOldFile)
     WriteBytes(path, old);
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
         AtomicFileWriter writer(path);
-        if (writer.openStatus() != WriteStatus::Ok)
+        if (writer.openResult().status != FileStatus::Ok)
             return 10;
         const bool first = writer.write(std::string(4000, 'a'));  // fits under the limit
         const bool second = writer.write(std::string(4000, 'b')); // crosses it
         const bool third = writer.write("c");
         if (!first || second || third)
             return 11;
-        return static_cast<int>(writer.commit());
+        // The reason is the failed write's, not that of anything done after it.
+        const FileResult committed = writer.commit();
+        return committed.status == FileStatus::WriteFailed ? committed.reason.code() : 12;
     });
-    EXPECT_EQ(status, static_cast<int>(WriteStatus::WriteFailed));
+    EXPECT_EQ(status, EFBIG);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"big.txt"});
 }
@@ -148,25 +153,79 @@ TEST(AtomicFileWriter, AFullDiskLeavesTheOldFile)
         GTEST_SKIP() << whyNot;
     const std::string path = dir.file("file.txt");
     const std::string old(20000, 'o');
-    ASSERT_EQ(ReplaceFileContents(path, old), WriteStatus::Ok);
-    EXPECT_EQ(ReplaceFileContents(path, std::string(60000, 'n')), WriteStatus::WriteFailed);
+    ASSERT_EQ(ReplaceFileContents(path, old).status, FileStatus::Ok);
+    const FileResult full = ReplaceFileContents(path, std::string(60000, 'n'));
+    EXPECT_EQ(full.status, FileStatus::WriteFailed);
+    EXPECT_EQ(full.reason, os::SystemError(ENOSPC)) << full.reason.text();
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"file.txt"});
     // The space of the failed attempt was given back.
-    EXPECT_EQ(ReplaceFileContents(path, std::string(30000, 'n')), WriteStatus::Ok);
+    EXPECT_EQ(ReplaceFileContents(path, std::string(30000, 'n')).status, FileStatus::Ok);
+}
+
+// Each failure carries the reason of the system call that failed, as the command-line tool shows
+// it after its sentence.
+TEST(AtomicFileWriter, EachFailureCarriesTheSystemsReason)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    WriteBytes(dir.file("file"), "x");
+    ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::function<FileResult()> attempt;
+        FileStatus status;
+        int reason;
+    } cases[] = {
+        {"a file in a missing folder",
+         [&] { return ReplaceFileContents(dir.file("missing/out.txt"), "x"); },
+         FileStatus::CannotCreate, ENOENT},
+        {"a folder in the file's place",
+         [&] { return ReplaceFileContents(dir.file("folder"), "x"); }, FileStatus::CannotCreate,
+         EISDIR},
+        {"a file in the place of a folder",
+         [&] { return ReplaceFileContents(dir.file("file/out.txt"), "x"); },
+         FileStatus::CannotCreate, ENOTDIR},
+        {"a link to itself", [&] { return ReplaceFileContents(dir.file("loop"), "x"); },
+         FileStatus::CannotCreate, ELOOP},
+        {"a device that is full",
+         [&] { return ReplaceFileContents("/dev/full", "x", TargetPolicy::WriteOthersInPlace); },
+         FileStatus::WriteFailed, ENOSPC},
+        {"reading a missing file",
+         [&] {
+             std::string bytes;
+             return ReadWholeFile(dir.file("missing.txt"), bytes);
+         },
+         FileStatus::CannotOpen, ENOENT},
+        {"reading a folder",
+         [&] {
+             std::string bytes;
+             return ReadWholeFile(dir.file("folder"), bytes);
+         },
+         FileStatus::CannotOpen, EISDIR},
+    };
+    for (const auto& c : cases) {
+        const FileResult result = c.attempt();
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.reason, os::SystemError(c.reason))
+            << c.name << ": " << result.reason.text();
+    }
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"file", "folder", "loop"}));
 }
 
 TEST(AtomicFileWriter, DevicesAreWrittenInPlaceOnlyWhereAskedFor)
 {
-    EXPECT_EQ(ReplaceFileContents("/dev/null", "x", TargetPolicy::RegularFilesOnly),
-              WriteStatus::CannotCreate);
-    ASSERT_EQ(ReplaceFileContents("/dev/null", "discarded", TargetPolicy::WriteOthersInPlace),
-              WriteStatus::Ok);
+    EXPECT_EQ(ReplaceFileContents("/dev/null", "x", TargetPolicy::RegularFilesOnly).status,
+              FileStatus::CannotCreate);
+    ASSERT_EQ(
+        ReplaceFileContents("/dev/null", "discarded", TargetPolicy::WriteOthersInPlace).status,
+        FileStatus::Ok);
     EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
     struct stat st;
     if (::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
-        EXPECT_EQ(ReplaceFileContents("/dev/full", "x", TargetPolicy::WriteOthersInPlace),
-                  WriteStatus::WriteFailed);
+        EXPECT_EQ(ReplaceFileContents("/dev/full", "x", TargetPolicy::WriteOthersInPlace).status,
+                  FileStatus::WriteFailed);
         EXPECT_TRUE(S_ISCHR(ModeOf("/dev/full")));
     }
 }
@@ -185,15 +244,18 @@ TEST(AtomicFileWriter, AFifoNobodyReadsIsRefusedAtOnceWhereOnlyFilesAreWritten)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ASSERT_EQ(::symlink("fifo", dir.file("link").c_str()), 0);
     for (const std::string& name : {fifo, dir.file("link")}) {
-        EXPECT_EQ(WithinSeconds(5,
-                                [&] {
-                                    return static_cast<int>(ReplaceFileContents(
-                                        name, "x", TargetPolicy::RegularFilesOnly));
-                                }),
-                  static_cast<int>(WriteStatus::CannotCreate))
+        EXPECT_EQ(
+            WithinSeconds(
+                5,
+                [&] {
+                    return static_cast<int>(
+                        ReplaceFileContents(name, "x", TargetPolicy::RegularFilesOnly).status);
+                }),
+            static_cast<int>(FileStatus::CannotCreate))
             << name;
         std::string bytes;
-        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes) ? 1 : 0; }), 0) << name;
+        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes).ok() ? 1 : 0; }), 0)
+            << name;
     }
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "link"}));
@@ -204,7 +266,8 @@ TEST(ReadWholeFile, ReadsNothingButRegularFiles)
     std::string bytes;
     // /dev/zero never ends: reading it whole would exhaust the memory.
     for (const char* name : {"/dev/zero", "/dev/null", "/dev/urandom"})
-        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes) ? 1 : 0; }), 0) << name;
+        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes).ok() ? 1 : 0; }), 0)
+            << name;
 }
 
 TEST(AtomicFileWriter, NamesOfOpenDescriptorsAreWrittenThroughThemNeverReplaced)
@@ -221,11 +284,11 @@ TEST(AtomicFileWriter, NamesOfOpenDescriptorsAreWrittenThroughThemNeverReplaced)
                                             "/proc/" + std::to_string(::getpid()) + "/fd/" + fd};
     std::string expected = "old\n";
     for (const std::string& name : names) {
-        EXPECT_EQ(ReplaceFileContents(name, "x", TargetPolicy::RegularFilesOnly),
-                  WriteStatus::CannotCreate)
+        EXPECT_EQ(ReplaceFileContents(name, "x", TargetPolicy::RegularFilesOnly).status,
+                  FileStatus::CannotCreate)
             << name;
-        ASSERT_EQ(ReplaceFileContents(name, name + "\n", TargetPolicy::WriteOthersInPlace),
-                  WriteStatus::Ok)
+        ASSERT_EQ(ReplaceFileContents(name, name + "\n", TargetPolicy::WriteOthersInPlace).status,
+                  FileStatus::Ok)
             << name;
         expected += name + "\n";
     }
@@ -240,8 +303,9 @@ TEST(AtomicFileWriter, NamesOfOpenDescriptorsAreWrittenThroughThemNeverReplaced)
     const int reading = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reading, 0);
     EXPECT_EQ(ReplaceFileContents("/dev/fd/" + std::to_string(reading), "x",
-                                  TargetPolicy::WriteOthersInPlace),
-              WriteStatus::CannotCreate);
+                                  TargetPolicy::WriteOthersInPlace)
+                  .status,
+              FileStatus::CannotCreate);
     ::close(reading);
     EXPECT_EQ(ReadBytes(log), expected);
 }
@@ -251,8 +315,8 @@ TEST(AtomicFileWriter, NamesOfTheLongestLengthAreWritten)
     TempDir dir;
     for (const std::size_t length : {237, 250, 255}) {
         const std::string path = dir.file(std::string(length - 4, 'n') + ".txt");
-        ASSERT_EQ(ReplaceFileContents(path, "first"), WriteStatus::Ok) << length;
-        ASSERT_EQ(ReplaceFileContents(path, "second"), WriteStatus::Ok) << length;
+        ASSERT_EQ(ReplaceFileContents(path, "first").status, FileStatus::Ok) << length;
+        ASSERT_EQ(ReplaceFileContents(path, "second").status, FileStatus::Ok) << length;
         EXPECT_EQ(ReadBytes(path), "second");
         ::unlink(path.c_str());
     }
@@ -322,7 +386,7 @@ TEST(AtomicFileWriter, ANamedTemporaryFileIsShortAndRemovedWhenInterrupted)
             if (c.removeWhenInterrupted)
                 os::RemoveTemporaryFileWhenInterrupted();
             AtomicFileWriter writer(path);
-            if (writer.openStatus() != WriteStatus::Ok)
+            if (writer.openResult().status != FileStatus::Ok)
                 return 10;
             writer.write(std::string(100000, 'n'));
             if (Entries(dir.path()).size() != 2)
@@ -341,9 +405,10 @@ TEST(AtomicFileWriter, ANamedTemporaryFileIsShortAndRemovedWhenInterrupted)
         if (name.size() < 255)
             ::unlink(dir.file(name).c_str());
     // Written to the end, the named file takes the target's place as the unnamed one does.
-    EXPECT_EQ(testing::RunInChild(
-                  HideProc, [&] { return static_cast<int>(ReplaceFileContents(path, "new")); }),
-              static_cast<int>(WriteStatus::Ok));
+    EXPECT_EQ(
+        testing::RunInChild(
+            HideProc, [&] { return static_cast<int>(ReplaceFileContents(path, "new").status); }),
+        static_cast<int>(FileStatus::Ok));
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(Entries(dir.path()).size(), 1u);
 }

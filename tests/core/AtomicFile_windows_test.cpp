@@ -49,10 +49,10 @@ TEST(AtomicFileWriterOnWindows, NamesInCyrillicAreWrittenAndRead)
     const std::string folder = dir.file("Папка");
     ASSERT_TRUE(std::filesystem::create_directory(PathOf(folder)));
     const std::string path = folder + "/Текст ёжика.txt";
-    ASSERT_EQ(ReplaceFileContents(path, "новый"), WriteStatus::Ok);
-    ASSERT_EQ(ReplaceFileContents(path, "заменённый"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "новый").status, FileStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "заменённый").status, FileStatus::Ok);
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(path, read));
+    ASSERT_TRUE(ReadWholeFile(path, read).ok());
     EXPECT_EQ(read, "заменённый");
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"Текст ёжика.txt"});
 }
@@ -88,11 +88,11 @@ TEST(AtomicFileWriterOnWindows, FilesOthersHoldOrProtectAreLeftWhole)
             c.setup(path);
         {
             const auto held = c.hold ? c.hold(path) : nullptr;
-            EXPECT_EQ(ReplaceFileContents(path, "new"), WriteStatus::CannotCreate);
+            EXPECT_EQ(ReplaceFileContents(path, "new").status, FileStatus::CannotCreate);
             AtomicFileWriter writer(path);
-            EXPECT_EQ(writer.openStatus(), WriteStatus::CannotCreate);
+            EXPECT_EQ(writer.openResult().status, FileStatus::CannotCreate);
             EXPECT_FALSE(writer.write("new"));
-            EXPECT_NE(writer.commit(), WriteStatus::Ok);
+            EXPECT_NE(writer.commit().status, FileStatus::Ok);
         }
         ::SetFileAttributesW(PathOf(path).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(ReadBytes(path), "old");
@@ -107,7 +107,7 @@ TEST(AtomicFileWriterOnWindows, ReplacingKeepsTheFilesAttributes)
     WriteBytes(path, "old");
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
     ASSERT_TRUE(::SetFileAttributesW(PathOf(path).c_str(), kept));
-    ASSERT_EQ(ReplaceFileContents(path, "new"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(AttributesOf(path) & kept, kept);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"hidden.ini"});
@@ -121,15 +121,15 @@ TEST(ReadWholeFileOnWindows, OthersMayReadMeanwhileButNotWrite)
     std::string read;
     {
         OtherHandle reader(path, GENERIC_READ, FILE_SHARE_READ);
-        EXPECT_TRUE(ReadWholeFile(path, read));
+        EXPECT_TRUE(ReadWholeFile(path, read).ok());
         EXPECT_EQ(read, "text");
     }
     {
         // Reading here would leave the other program's writes to change the text under it.
         OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        EXPECT_FALSE(ReadWholeFile(path, read));
+        EXPECT_FALSE(ReadWholeFile(path, read).ok());
     }
-    EXPECT_TRUE(ReadWholeFile(path, read));
+    EXPECT_TRUE(ReadWholeFile(path, read).ok());
 }
 
 } // namespace
