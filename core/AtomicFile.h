@@ -23,17 +23,28 @@ enum class TargetPolicy {
 
 // Writes a file so that a reader sees either the old content or the whole new one: the bytes go to
 // a temporary file in the same folder, which is flushed to disk and only then renamed over the
-// target. On any failure the temporary file is removed and the target stays as it was.
+// target. On any failure the temporary file is removed and the target stays as it was (but see
+// the write in place below).
 //
 // On Linux the temporary file has no name until the commit (O_TMPFILE), so that a process killed
 // while writing leaves nothing behind; where the file system has no unnamed files, it gets a short
 // hidden name (well within the 255-byte limit of a name, whatever the target's length), which is
 // handed to os::SetTemporaryFileName while it exists.
 //
-// The target keeps its permissions (and, where the process may, its owner). A symbolic link stays
-// a link: the file it points to is replaced. An existing file the process may not write is refused
-// even though a rename in its folder would get past it. A directory in the target's place is
-// refused. Other targets follow the policy.
+// On POSIX systems the new file gets everything the old one had besides its content: owner and
+// group, every extended attribute (the access control list among them) and the mode, never a wider
+// one. Where a new file cannot have all of it, or cannot take the old one's place, the old file is
+// written in place instead, as vim's backupcopy=auto does: another owner's file the user may write,
+// a file of a group the user is not in, a file with more than one name (hard links), a file in a
+// folder that takes no new file, a file mounted over another. The new content is then staged in a
+// private temporary file (in the target's folder, else in $TMPDIR or /tmp), its length reserved in
+// the target, and only then written over the target's bytes, which are cut to the new length and
+// flushed. So a full disk, or a pass that fails, leaves the old content whole; an input/output
+// error while the bytes are copied may leave the file partly rewritten, as any write in place can.
+//
+// A symbolic link stays a link: the file it points to is written. An existing file the process may
+// not write is refused even though a rename in its folder would get past it. A directory in the
+// target's place is refused. Other targets follow the policy.
 //
 // On Windows the new file takes the old one's place through ReplaceFileW, which keeps its
 // attributes and access rights; a file that is read-only, or that another program holds open

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -142,14 +144,14 @@ std::string TemporaryNameIn(const std::string& folder)
            "-" + std::to_string(tick % 1000000) + ".tmp";
 }
 
-Opened CreateNamedTemporary(const std::string& folder, std::string& tempPath)
+Opened CreateNamedTemporary(const std::string& folder, mode_t mode, std::string& tempPath)
 {
     Opened created;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryNameIn(folder);
         const os::TemporaryFileChange change;
         created =
-            OpenedOrFailed(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            OpenedOrFailed(::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (created.fd >= 0) {
             os::SetTemporaryFileName(tempPath);
             return created;
@@ -164,16 +166,30 @@ Opened CreateNamedTemporary(const std::string& folder, std::string& tempPath)
 // A file in folder that has no name until it is linked in; -1 where the system or the file
 // system has none (EOPNOTSUPP, EISDIR, EINVAL from older kernels) or where /proc, which links it
 // in, is missing.
-int CreateUnnamedTemporary(const std::string& folder)
+int CreateUnnamedTemporary(const std::string& folder, mode_t mode)
 {
 #if defined(O_TMPFILE)
     if (::access("/proc/self/fd", X_OK) != 0)
         return -1;
-    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
 #else
     (void)folder;
+    (void)mode;
     return -1;
 #endif
+}
+
+// A new file in folder, open for reading and writing: unnamed where the system allows (unnamed is
+// then set), else under a short hidden name (tempPath), published for removal on an interruption.
+// mode is less the umask, as for any new file, or follows the folder's default access list.
+Opened CreateTemporaryIn(const std::string& folder, mode_t mode, std::string& tempPath,
+                         bool& unnamed)
+{
+    const int fd = CreateUnnamedTemporary(folder, mode);
+    unnamed = fd >= 0;
+    if (unnamed)
+        return {fd, {}};
+    return CreateNamedTemporary(folder, mode, tempPath);
 }
 
 // Gives an unnamed file a short name in folder, published for removal on an interruption.
@@ -197,31 +213,208 @@ os::SystemError LinkUnnamedTemporary(int fd, const std::string& folder, std::str
     return error;
 }
 
+// A private file outside the target's folder ($TMPDIR, else /tmp), gone with the process: unnamed,
+// or removed as soon as it is made.
+Opened CreateFileElsewhere()
+{
+    const char* const variable = std::getenv("TMPDIR");
+    const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+#if defined(O_TMPFILE)
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return {unnamed, {}};
+#endif
+    std::string name = folder + "/.torvane-XXXXXX";
+    const Opened created = OpenedOrFailed(::mkostemp(name.data(), O_CLOEXEC));
+    if (created.fd >= 0)
+        ::unlink(name.c_str());
+    return created;
+}
+
+// The names of a file's extended attributes; false when they cannot be listed. A file system
+// without extended attributes lists none.
+bool ListAttributes(int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        if (size == 0)
+            return true;
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t listed = ::flistxattr(fd, list.data(), list.size());
+        if (listed < 0) {
+            if (errno == ERANGE)
+                continue; // one was added meanwhile
+            return false;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+            names.emplace_back(list.data() + at);
+            at += names.back().size() + 1;
+        }
+        return true;
+    }
+}
+
+enum class Attribute { Read, Missing, Unreadable };
+
+Attribute ReadAttribute(int fd, const std::string& name, std::string& value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (read >= 0) {
+                value.resize(static_cast<std::size_t>(read));
+                return Attribute::Read;
+            }
+        }
+        if (errno == ERANGE)
+            continue; // it grew meanwhile
+        return errno == ENODATA ? Attribute::Missing : Attribute::Unreadable;
+    }
+}
+
+// Gives the file to exactly the extended attributes of the file from, copied as they are: its
+// access control list (system.posix_acl_access) among them, and none that from lacks (a list the
+// new file took from its folder's default). False when one cannot be read, set or removed.
+bool CopyExtendedAttributes(int from, int to)
+{
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (!ListAttributes(from, wanted) || !ListAttributes(to, present))
+        return false;
+    for (const std::string& name : present) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    }
+    std::string value;
+    std::string current;
+    for (const std::string& name : wanted) {
+        const Attribute read = ReadAttribute(from, name, value);
+        if (read == Attribute::Unreadable)
+            return false;
+        if (read == Attribute::Missing ||
+            (ReadAttribute(to, name, current) == Attribute::Read && current == value))
+            continue;
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Gives the new file fresh everything the old file (open as old, described by st) has besides its
+// content: owner and group, extended attributes and mode, in that order, because a change of owner
+// clears the set-user-ID and set-group-ID bits, and a mode set after the access control list keeps
+// the list's mask as it was. False unless every one of them is exactly the old file's: the process
+// may not give them (another owner's file, a group the user is not in) or the file system refuses.
+bool KeepAttributes(int old, const struct stat& st, int fresh)
+{
+    struct stat now;
+    if (::fstat(fresh, &now) != 0)
+        return false;
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(fresh, st.st_uid, st.st_gid) != 0)
+        return false;
+    if (!CopyExtendedAttributes(old, fresh) || ::fchmod(fresh, st.st_mode & 07777) != 0 ||
+        ::fstat(fresh, &now) != 0)
+        return false;
+    return now.st_uid == st.st_uid && now.st_gid == st.st_gid &&
+           (now.st_mode & 07777) == (st.st_mode & 07777);
+}
+
+// What a rename over the target may meet that writing it in place does not: a target that is a
+// mount point (a file bound into a container), or a sticky folder that lets only the owner
+// replace the file.
+bool InPlaceGetsPast(os::SystemError renameError)
+{
+    const int code = renameError.code();
+    return code == EBUSY || code == EXDEV || code == EPERM || code == EACCES;
+}
+
+// Writes the staged content over the target from its first byte and cuts the target to the new
+// length, then flushes it to disk. The new length is reserved first where the file system can,
+// so that a full disk is met before a byte of the target changes.
+FileResult WriteInPlace(int staged, int target)
+{
+    const auto failed = [] { return FileResult{FileStatus::WriteFailed, os::SystemError::Last()}; };
+    struct stat st;
+    if (::fstat(staged, &st) != 0)
+        return failed();
+    const off_t length = st.st_size;
+#if defined(FALLOC_FL_KEEP_SIZE)
+    // The size stays as it is until the write, so that a refused reservation changes nothing.
+    if (length > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
+        const os::SystemError error = os::SystemError::Last();
+        if (error.code() != EOPNOTSUPP && error.code() != ENOSYS && error.code() != EINVAL)
+            return {FileStatus::WriteFailed, error};
+    }
+#endif
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (off_t at = 0; at < length;) {
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<off_t>(length - at, static_cast<off_t>(piece.size())));
+        const ssize_t read = ::pread(staged, piece.data(), wanted, at);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return read < 0 ? failed() : FileResult{FileStatus::WriteFailed, os::SystemError(EIO)};
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t n = ::pwrite(target, piece.data() + written,
+                                       static_cast<std::size_t>(read - written), at + written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failed();
+            written += n;
+        }
+        at += read;
+    }
+    if (::ftruncate(target, length) != 0 || ::fsync(target) != 0)
+        return failed();
+    return {};
+}
+
 } // namespace
 
 struct AtomicFileWriter::State
 {
+    enum class Way {
+        Replace, // the new content goes to a temporary file that is renamed over the target
+        InPlace, // it is staged in a temporary file, then written over the target's own bytes
+        Direct,  // it goes straight to what the target names (a device, a descriptor)
+    };
+
     std::string target;   // the given name with symbolic links resolved
-    std::string tempPath; // empty while the temporary file has no name
-    int fd = -1;
+    std::string folder;   // the target's
+    std::string tempPath; // the temporary file's name while it has one
+    int fd = -1;          // where write() puts the bytes
+    int targetFd = -1;    // an existing target, open for writing in place
+    Way way = Way::Replace;
     bool unnamed = false;
-    bool inPlace = false;
     os::SystemError writeError; // the first failed write's
     bool done = false;
 
     FileResult open(std::string path, TargetPolicy policy);
+    FileResult stage();
+    FileResult replace();
+    void removeTemporary();
 };
 
 FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
 {
     ResolvedName resolved = ResolveLinks(std::move(path));
     target = std::move(resolved.path);
+    folder = DirectoryOf(target);
     const bool othersInPlace = policy == TargetPolicy::WriteOthersInPlace;
     const auto refused = [](os::SystemError reason) {
         return FileResult{FileStatus::CannotCreate, reason};
     };
     if (resolved.descriptor) {
-        inPlace = true;
+        way = Way::Direct;
         // Not a regular file, which is all this writer may replace.
         if (!othersInPlace)
             return refused({});
@@ -230,18 +423,22 @@ FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
         return fd < 0 ? refused(opened.error) : FileResult{};
     }
     struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
-    // would put a plain file in place of one of the links.
-    if (!exists) {
+    if (::stat(target.c_str(), &st) != 0) {
+        // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
+        // would put a plain file in place of one of the links.
         const os::SystemError error = os::SystemError::Last();
         if (!error.isMissingFile())
             return refused(error);
+        // Made as the system makes any new file: its mode less the umask, or as the folder's
+        // default access list says.
+        const Opened created = CreateTemporaryIn(folder, 0666, tempPath, unnamed);
+        fd = created.fd;
+        return fd < 0 ? refused(created.error) : FileResult{};
     }
-    if (exists && S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode))
         return refused(os::SystemError(EISDIR)); // what opening it for writing would say
-    if (exists && !S_ISREG(st.st_mode)) {
-        inPlace = true;
+    if (!S_ISREG(st.st_mode)) {
+        way = Way::Direct;
         // Never opened unless asked for: opening a FIFO for writing waits for a reader.
         if (!othersInPlace)
             return refused({});
@@ -250,28 +447,93 @@ FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
         fd = opened.fd;
         return fd < 0 ? refused(opened.error) : FileResult{};
     }
-    if (exists) {
-        // A rename needs only the folder's permission; the file's own must be asked separately.
-        const Opened probe =
-            OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-        if (probe.fd < 0)
-            return refused(probe.error);
-        ::close(probe.fd);
-    }
-    const std::string folder = DirectoryOf(target);
-    fd = CreateUnnamedTemporary(folder);
-    unnamed = fd >= 0;
-    if (!unnamed) {
-        const Opened created = CreateNamedTemporary(folder, tempPath);
+    // A rename needs only the folder's permission; the file's own is asked here, and the file is
+    // kept open in case it is written in place.
+    const Opened opened = OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.fd < 0)
+        return refused(opened.error);
+    targetFd = opened.fd;
+    // A replacement must keep everything the old file had but its content. Where it cannot, the
+    // file is written in place, as vim's backupcopy=auto does: a file with other names (hard
+    // links), which a new file would split from; a folder that takes no new file; another owner's
+    // file, a group the user is not in, extended attributes that cannot be set on a new file.
+    if (st.st_nlink == 1) {
+        const Opened created = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
         fd = created.fd;
-        if (fd < 0)
-            return refused(created.error);
+        if (fd >= 0 && KeepAttributes(targetFd, st, fd))
+            return {};
+        removeTemporary();
     }
-    if (exists) {
-        // Best effort: only a privileged process may give the file back to its owner.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    return stage();
+}
+
+// Makes the file the content is staged in before it is written in place: private to the owner,
+// in the target's folder where it may be, else elsewhere.
+FileResult AtomicFileWriter::State::stage()
+{
+    way = Way::InPlace;
+    Opened staged = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
+    if (staged.fd < 0)
+        staged = CreateFileElsewhere();
+    fd = staged.fd;
+    if (fd < 0)
+        return {FileStatus::CannotCreate, staged.error};
+    return {};
+}
+
+void AtomicFileWriter::State::removeTemporary()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    if (!tempPath.empty()) {
+        const os::TemporaryFileChange change;
+        ::unlink(tempPath.c_str());
+        os::SetTemporaryFileName({});
+        tempPath.clear();
+    }
+    unnamed = false;
+}
+
+// Flushes the temporary file, names it if it has no name, and renames it over the target. Where
+// the rename is refused in a way a write in place is not, the target is written in place from
+// the temporary file instead.
+FileResult AtomicFileWriter::State::replace()
+{
+    if (::fsync(fd) != 0)
+        return {FileStatus::WriteFailed, os::SystemError::Last()};
+    // A rename needs a name: the unnamed file gets one only now, for the moment until the rename.
+    if (unnamed) {
+        const os::SystemError linked = LinkUnnamedTemporary(fd, folder, tempPath);
+        if (linked.failed())
+            return {FileStatus::CannotCreate, linked};
+        unnamed = false;
+    }
+    os::SystemError renameError;
+    {
+        const os::TemporaryFileChange change;
+        if (::rename(tempPath.c_str(), target.c_str()) == 0) {
+            os::SetTemporaryFileName({});
+            tempPath.clear();
+        } else {
+            renameError = os::SystemError::Last();
         }
-        ::fchmod(fd, st.st_mode & 07777);
+    }
+    if (renameError.failed()) {
+        if (targetFd < 0 || !InPlaceGetsPast(renameError))
+            return {FileStatus::CannotCreate, renameError};
+        way = Way::InPlace;
+        return WriteInPlace(fd, targetFd);
+    }
+    const os::SystemError closed = os::CloseFile(fd);
+    fd = -1;
+    if (closed.failed())
+        return {FileStatus::WriteFailed, closed};
+    // Make the rename itself durable; a failure here leaves a complete file either way.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return {};
 }
@@ -291,15 +553,10 @@ AtomicFileWriter::~AtomicFileWriter()
 void AtomicFileWriter::discard()
 {
     State& s = *state_;
-    if (s.fd >= 0)
-        ::close(s.fd);
-    s.fd = -1;
-    if (!s.tempPath.empty()) {
-        const os::TemporaryFileChange change;
-        ::unlink(s.tempPath.c_str());
-        os::SetTemporaryFileName({});
-        s.tempPath.clear();
-    }
+    s.removeTemporary();
+    if (s.targetFd >= 0)
+        ::close(s.targetFd);
+    s.targetFd = -1;
     s.done = true;
 }
 
@@ -319,11 +576,7 @@ FileResult AtomicFileWriter::commit()
         return opened_;
     if (s.done)
         return {FileStatus::WriteFailed, {}}; // committed or discarded before
-    const auto fail = [this](FileStatus status, os::SystemError reason) {
-        discard();
-        return FileResult{status, reason};
-    };
-    if (s.inPlace) {
+    if (s.way == State::Way::Direct) {
         const os::SystemError closed = os::CloseFile(s.fd);
         s.fd = -1;
         s.done = true;
@@ -331,36 +584,17 @@ FileResult AtomicFileWriter::commit()
             return {FileStatus::WriteFailed, s.writeError.failed() ? s.writeError : closed};
         return {};
     }
-    if (s.writeError.failed())
-        return fail(FileStatus::WriteFailed, s.writeError);
-    if (::fsync(s.fd) != 0)
-        return fail(FileStatus::WriteFailed, os::SystemError::Last());
-    const std::string folder = DirectoryOf(s.target);
-    // A rename needs a name: the unnamed file gets one only now, for the moment until the rename.
-    if (s.unnamed) {
-        const os::SystemError linked = LinkUnnamedTemporary(s.fd, folder, s.tempPath);
-        if (linked.failed())
-            return fail(FileStatus::CannotCreate, linked);
+    FileResult result{FileStatus::WriteFailed, s.writeError};
+    if (!s.writeError.failed())
+        result = s.way == State::Way::Replace ? s.replace() : WriteInPlace(s.fd, s.targetFd);
+    if (result.ok() && s.targetFd >= 0) {
+        result.reason = os::CloseFile(s.targetFd);
+        s.targetFd = -1;
+        if (result.reason.failed())
+            result.status = FileStatus::WriteFailed;
     }
-    const os::SystemError closed = os::CloseFile(s.fd);
-    s.fd = -1;
-    if (closed.failed())
-        return fail(FileStatus::WriteFailed, closed);
-    {
-        const os::TemporaryFileChange change;
-        if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0)
-            return fail(FileStatus::CannotCreate, os::SystemError::Last());
-        os::SetTemporaryFileName({});
-    }
-    s.tempPath.clear();
-    s.done = true;
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    discard();
+    return result;
 }
 
 FileResult ReadWholeFile(const std::string& path, std::string& bytes)

@@ -3,6 +3,7 @@
 // program and, under wine, against torvane-number.exe; the few that need one system's features
 // are compiled for that system only.
 
+#include "tests/core/FileTestSupport.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -1145,6 +1147,33 @@ TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
         EXPECT_EQ(Entries(), std::vector<std::string>{"out.txt"}) << c.name;
         EXPECT_EQ(ReadFile(output), "the previous result\n") << c.name;
     }
+}
+
+// The output file keeps what it had besides its content: an access list that lets the user nobody
+// write it, so that the group bits of its mode are the list's mask and not the owning group's
+// own rights, and an attribute of the user's.
+TEST_F(TorvaneNumber, AnOutputFileKeepsItsAccessListAndAttributes)
+{
+    using torvane::testing::CommandOutput;
+    using torvane::testing::Quoted;
+    const fs::path input = dir / "in.txt";
+    const fs::path output = dir / "out.txt";
+    WriteFile(input, "a\n");
+    WriteFile(output, "old\n");
+    ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+    const std::string name = Quoted(output.string());
+    if (!CommandOutput("setfacl -m u:nobody:rw " + name) ||
+        !CommandOutput("setfattr -n user.origin -v kept " + name))
+        GTEST_SKIP() << "no access lists or user attributes here (the file system or the tools)";
+    const std::string show = "getfacl -p " + name + " && getfattr -d -m - -e hex " + name;
+    const std::optional<std::string> before = CommandOutput(show);
+    ASSERT_TRUE(before.has_value());
+
+    const Result r = RunTool(Invocation({"--output", Utf8(output), Utf8(input)}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(output), "1. a\n");
+    EXPECT_EQ(CommandOutput(show), before);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 // Writes bytes into fd from a thread of its own until the count is reached or the reader is gone.

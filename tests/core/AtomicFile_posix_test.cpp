@@ -7,14 +7,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sched.h>
+#include <stdexcept>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +25,10 @@
 namespace torvane {
 namespace {
 
+using testing::CommandOutput;
 using testing::Entries;
 using testing::ModeOf;
+using testing::Quoted;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -458,6 +463,190 @@ TEST(AtomicFileWriter, AnInterruptionWhileTheTemporaryFileIsNamedRemovesIt)
         EXPECT_EQ(status, 128 + (fromAnotherThread ? SIGTERM : SIGINT)) << fromAnotherThread;
         EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{}) << fromAnotherThread;
     }
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st;
+}
+
+// What a file has besides its content, as the tools show it: its access list and every extended
+// attribute, the list's among them.
+std::optional<std::string> AttributesOf(const std::string& path)
+{
+    const auto list = CommandOutput("getfacl -p " + Quoted(path));
+    const auto attributes = CommandOutput("getfattr -d -m - -e hex " + Quoted(path));
+    if (!list || !attributes)
+        return std::nullopt;
+    return *list + *attributes;
+}
+
+// An access list that grants the user nobody write access: the group bits of the mode become the
+// list's mask (rw), while the owning group itself may still only read.
+TEST(AtomicFileWriter, AReplacementKeepsTheAccessListAndExtendedAttributes)
+{
+    TempDir dir;
+    const std::string path = dir.file("shared.txt");
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (!CommandOutput("setfacl -m u:nobody:rw " + Quoted(path)) ||
+        !CommandOutput("setfattr -n user.origin -v kept " + Quoted(path)))
+        GTEST_SKIP() << "no access lists or user attributes here (the file system or the tools)";
+    const std::optional<std::string> before = AttributesOf(path);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_NE(before->find("group::r--"), std::string::npos) << *before;
+    ASSERT_NE(before->find("user.origin"), std::string::npos) << *before;
+    const ino_t oldInode = StatOf(path).st_ino;
+
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(AttributesOf(path), before);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0660u);
+    EXPECT_NE(StatOf(path).st_ino, oldInode) << "replaced whole, not written in place";
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"shared.txt"});
+}
+
+// A new file takes the default access list of its folder; the replacement of a file that had no
+// list must not gain one, nor a mode other than the old file's.
+TEST(AtomicFileWriter, AReplacementGainsNoAccessListTheOldFileLacked)
+{
+    TempDir dir;
+    const std::string path = dir.file("private.txt");
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const std::optional<std::string> before = AttributesOf(path);
+    if (!before || !CommandOutput("setfacl -d -m u:nobody:rwx " + Quoted(dir.path())))
+        GTEST_SKIP() << "no default access lists here (the file system or the tools)";
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(AttributesOf(path), before);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+}
+
+// Where a new file could not have everything the old one has, or could not take its place, the
+// old file is written in place: its inode, owner, group, mode and other names stay. The user is
+// nobody; the files are staged by root.
+TEST(AtomicFileWriter, WhatAReplacementCannotKeepIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "staging another owner's files needs root";
+    constexpr uid_t kNobody = 65534;
+    const struct
+    {
+        const char* name;
+        mode_t folderMode;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool secondName;
+        bool inPlace; // otherwise replaced whole: nothing stands in the way
+    } cases[] = {
+        {"another owner's file the user may write", 0777, 0, 0, 0666, false, true},
+        {"another owner's file in a sticky folder", 01777, 0, 0, 0666, false, true},
+        {"the user's file in a folder the user may not write", 0555, kNobody, kNobody, 0644, false,
+         true},
+        {"the user's file of a group the user is not in", 0777, kNobody, 0, 0664, false, true},
+        {"the user's file under a second name", 0777, kNobody, kNobody, 0644, true, true},
+        {"the user's file in a sticky folder", 01777, kNobody, kNobody, 0640, false, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string folder = dir.file("folder");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "/file.txt";
+        WriteBytes(path, "old bytes");
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (c.secondName) {
+            ASSERT_EQ(::link(path.c_str(), (folder + "/other.txt").c_str()), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const struct stat before = StatOf(path);
+
+        const int status = testing::RunUnprivileged(
+            [&] { return static_cast<int>(ReplaceFileContents(path, "new").status); });
+
+        EXPECT_EQ(status, static_cast<int>(FileStatus::Ok)) << c.name;
+        EXPECT_EQ(ReadBytes(path), "new") << c.name;
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << c.name;
+        EXPECT_EQ(after.st_uid, c.owner) << c.name;
+        EXPECT_EQ(after.st_gid, c.group) << c.name;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+        if (c.secondName) {
+            EXPECT_EQ(ReadBytes(folder + "/other.txt"), "new") << c.name;
+        }
+        EXPECT_EQ(Entries(folder).size(), c.secondName ? 2u : 1u) << c.name << ": a file was left";
+    }
+}
+
+// In place, the new length is reserved before the first byte changes, so that a full disk leaves
+// the old content whole. Staged on a small file system whose folder the user may not write, so
+// that the new content waits elsewhere.
+TEST(AtomicFileWriter, WritingInPlaceOnAFullDiskLeavesTheOldContent)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir dir;
+    std::string whyNot;
+    if (!dir.mountSmallTmpfs("64k", whyNot))
+        GTEST_SKIP() << whyNot;
+    const std::string path = dir.file("file.txt");
+    const std::string old(8000, 'o');
+    WriteBytes(path, old);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const ino_t inode = StatOf(path).st_ino;
+
+    const int full = testing::RunUnprivileged([&] {
+        const FileResult result = ReplaceFileContents(path, std::string(80000, 'n'));
+        return result.status == FileStatus::WriteFailed ? result.reason.code() : -1;
+    });
+    EXPECT_EQ(full, ENOSPC);
+    EXPECT_TRUE(ReadBytes(path) == old) << "the old content changed";
+
+    const int fits = testing::RunUnprivileged([&] {
+        return static_cast<int>(ReplaceFileContents(path, std::string(30000, 'n')).status);
+    });
+    EXPECT_EQ(fits, static_cast<int>(FileStatus::Ok));
+    EXPECT_TRUE(ReadBytes(path) == std::string(30000, 'n'));
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"file.txt"});
+}
+
+// A file bound over another (as a container gets its /etc/hosts) cannot be renamed over: it is
+// written in place, and the binding stays.
+TEST(AtomicFileWriter, AFileMountedOverAnotherIsWrittenInPlace)
+{
+    TempDir dir;
+    const std::string source = dir.file("source.txt");
+    const std::string bound = dir.file("bound.txt");
+    WriteBytes(source, "source");
+    WriteBytes(bound, "covered");
+    const int status = testing::RunInChild(
+        [] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(125);
+        },
+        [&] {
+            if (::mount(source.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return 125;
+            const FileResult result = ReplaceFileContents(bound, "new");
+            if (!result.ok())
+                return 10 + static_cast<int>(result.status);
+            // The binding is still there: unmounting it shows the covered file again.
+            return ::umount(bound.c_str()) == 0 ? 0 : 20;
+        });
+    if (status == 125)
+        GTEST_SKIP() << "cannot bind a file here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(source), "new");
+    EXPECT_EQ(ReadBytes(bound), "covered");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"bound.txt", "source.txt"}));
 }
 
 } // namespace
