@@ -3,6 +3,7 @@
 #include "core/os/WidePath.h"
 
 #include <atomic>
+#include <string_view>
 #include <windows.h>
 
 namespace torvane {
@@ -11,9 +12,6 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The temporary file lies in the target's own folder, so that putting it in place is a rename
-// on one volume and never a copy. Its name is short and not derived from the target's, which may
-// already use the whole of the 255 characters a name may have.
 // The new file's handle, or INVALID_HANDLE_VALUE and the system's reason.
 struct Created
 {
@@ -21,6 +19,9 @@ struct Created
     os::SystemError error;
 };
 
+// The temporary file lies in the target's own folder, so that putting it in place is a rename
+// on one volume and never a copy. Its name is short and not derived from the target's, which may
+// already use the whole of the 255 characters a name may have.
 Created CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
 {
     static std::atomic<unsigned> counter{0};
@@ -57,6 +58,36 @@ std::wstring FullPath(const std::wstring& path)
         return path;
     full.resize(length);
     return full;
+}
+
+// The name of the file an open handle leads to, symbolic links and junctions on its way followed;
+// empty when the system cannot tell. A name that fits in MAX_PATH comes in the form
+// GetFullPathNameW gives (C:\folder\name, \\server\share\name); a longer one keeps the prefix
+// \\?\ that lets the calls below take it.
+std::wstring FinalPathOf(HANDLE file)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length >= name.size()) {
+            name.assign(length, L'\0'); // the size asked for, the final null included
+            continue;
+        }
+        name.resize(length);
+        constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+        constexpr std::wstring_view kLocal = L"\\\\?\\";
+        std::wstring plain = name;
+        if (name.starts_with(kUnc))
+            plain = L"\\\\" + name.substr(kUnc.size());
+        else if (name.starts_with(kLocal))
+            plain = name.substr(kLocal.size());
+        return plain.size() < MAX_PATH ? plain : name;
+    }
+    return {};
 }
 
 } // namespace
@@ -96,6 +127,11 @@ FileResult AtomicFileWriter::State::open(const std::string& path, TargetPolicy p
         const os::SystemError error = os::SystemError::Last();
         if (error.code() != ERROR_FILE_NOT_FOUND)
             return refused(error);
+        // A symbolic link whose file is missing: a new file under its name would take the link's
+        // place.
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return refused(error);
     } else if (::GetFileType(probe) != FILE_TYPE_DISK) {
         // A device (NUL, CON, a pipe) cannot be replaced; it is written as it is, where asked for.
         if (policy != TargetPolicy::WriteOthersInPlace) {
@@ -106,6 +142,13 @@ FileResult AtomicFileWriter::State::open(const std::string& path, TargetPolicy p
         file = probe;
         return {};
     } else {
+        // The probe followed any symbolic link or junction on the way: the file it reached is the
+        // one replaced, so that a link stays a link and its file gets the new content.
+        if (std::wstring final = FinalPathOf(probe); !final.empty())
+            target = std::move(final);
+        BY_HANDLE_FILE_INFORMATION information;
+        if (::GetFileInformationByHandle(probe, &information))
+            attributes = information.dwFileAttributes;
         ::CloseHandle(probe);
         exists = true;
     }

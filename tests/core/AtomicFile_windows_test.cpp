@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -111,6 +112,56 @@ TEST(AtomicFileWriterOnWindows, ReplacingKeepsTheFilesAttributes)
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(AttributesOf(path) & kept, kept);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"hidden.ini"});
+}
+
+// Makes a symbolic link to a file; false where the system makes none: real Windows lets only an
+// administrator or developer mode make one, and wine's CreateSymbolicLinkW reports success without
+// making any (there the Linux-side test output_through_links stages the links instead).
+bool MakeFileLink(const std::string& link, const std::string& pointsTo)
+{
+    ::CreateSymbolicLinkW(PathOf(link).c_str(), PathOf(pointsTo).c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = AttributesOf(link);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+TEST(AtomicFileWriterOnWindows, AFileIsWrittenThroughItsSymbolicLinkAndTheLinkStays)
+{
+    TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf(dir.file("sub"))));
+    const struct
+    {
+        const char* link;
+        const char* pointsTo; // relative to the link's folder
+        const char* file;
+    } cases[] = {
+        {"beside.txt", "target.txt", "target.txt"},
+        {"into-folder.txt", "sub\\inner.txt", "sub/inner.txt"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.file(c.file), "old");
+        if (!MakeFileLink(dir.file(c.link), c.pointsTo))
+            GTEST_SKIP() << "no symbolic links can be made here";
+        ASSERT_EQ(ReplaceFileContents(dir.file(c.link), "new").status, FileStatus::Ok) << c.link;
+        EXPECT_EQ(ReadBytes(dir.file(c.file)), "new") << c.link;
+        EXPECT_NE(AttributesOf(dir.file(c.link)) & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
+            << c.link << " is no longer a link";
+    }
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"beside.txt", "into-folder.txt", "sub", "target.txt"}));
+}
+
+// A link whose file is missing is refused: a new file under the link's name would take its place.
+TEST(AtomicFileWriterOnWindows, ALinkToAMissingFileIsLeftAlone)
+{
+    TempDir dir;
+    if (!MakeFileLink(dir.file("dangling.txt"), "missing.txt"))
+        GTEST_SKIP() << "no symbolic links can be made here";
+    EXPECT_EQ(ReplaceFileContents(dir.file("dangling.txt"), "new").status,
+              FileStatus::CannotCreate);
+    EXPECT_NE(AttributesOf(dir.file("dangling.txt")) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"dangling.txt"});
 }
 
 TEST(ReadWholeFileOnWindows, OthersMayReadMeanwhileButNotWrite)
