@@ -38,7 +38,10 @@ std::string SystemError::text() const
 
 bool SystemError::isBrokenPipe() const
 {
-    return code_ == ERROR_NO_DATA || code_ == ERROR_BROKEN_PIPE;
+    // A pipe being closed by its reader, one already closed, and (as wine reports a Linux pipe
+    // whose reader has gone) one no longer connected.
+    return code_ == ERROR_NO_DATA || code_ == ERROR_BROKEN_PIPE ||
+           code_ == ERROR_PIPE_NOT_CONNECTED;
 }
 
 bool SystemError::isMissingFile() const
