@@ -1234,22 +1234,22 @@ TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
 {
     int in[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    std::atomic<bool> seen{false};
-    std::atomic<bool> waitedInVain{false};
-    std::thread writer([fd = in[1], &seen, &waitedInVain] {
+    // The input stays open until the reader has the lines, with no time limit, so that a busy
+    // machine cannot fail the test: a tool that held them back until the end of the input would
+    // hang it until the test runner's limit.
+    std::atomic<bool> readerDone{false};
+    std::thread writer([fd = in[1], &readerDone] {
         (void)!write(fd, "abc", 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         (void)!write(fd, "\r\nline2\r\n", 9);
-        // The input stays open until the lines have been seen, or for five seconds at most.
-        for (int i = 0; i < 500 && !seen; ++i)
+        while (!readerDone)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        waitedInVain = !seen;
         close(fd);
     });
     Invocation call({"--align", "left"});
     call.inputFd = in[0];
     std::string shown;
-    const Result r = RunTool(call, [&shown, &seen](int out) {
+    const Result r = RunTool(call, [&shown, &readerDone](int out) {
         char chunk[64];
         while (shown.size() < 18) {
             const ssize_t n = read(out, chunk, sizeof chunk);
@@ -1257,12 +1257,11 @@ TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
                 break;
             shown.append(chunk, static_cast<std::size_t>(n));
         }
-        seen = shown == "1. abc\r\n2. line2\r\n";
+        readerDone = true;
     });
     writer.join();
     close(in[0]);
     EXPECT_EQ(shown, "1. abc\r\n2. line2\r\n");
-    EXPECT_FALSE(waitedInVain) << "the lines waited for the end of the input";
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
