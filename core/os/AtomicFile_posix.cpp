@@ -225,6 +225,8 @@ Opened CreateFileElsewhere()
         return {unnamed, {}};
 #endif
     std::string name = folder + "/.torvane-XXXXXX";
+    // Its name lives only for this step, which no interruption cuts in two.
+    const os::TemporaryFileChange change;
     const Opened created = OpenedOrFailed(::mkostemp(name.data(), O_CLOEXEC));
     if (created.fd >= 0)
         ::unlink(name.c_str());
@@ -337,9 +339,11 @@ bool InPlaceGetsPast(os::SystemError renameError)
 
 // Writes the staged content over the target from its first byte and cuts the target to the new
 // length, then flushes it to disk. The new length is reserved first where the file system can,
-// so that a full disk is met before a byte of the target changes.
+// so that a full disk is met before a byte of the target changes. An interruption waits for the
+// end, so that it never leaves the target half rewritten.
 FileResult WriteInPlace(int staged, int target)
 {
+    const os::TemporaryFileChange uninterrupted;
     const auto failed = [] { return FileResult{FileStatus::WriteFailed, os::SystemError::Last()}; };
     struct stat st;
     if (::fstat(staged, &st) != 0)
@@ -587,7 +591,9 @@ FileResult AtomicFileWriter::commit()
     FileResult result{FileStatus::WriteFailed, s.writeError};
     if (!s.writeError.failed())
         result = s.way == State::Way::Replace ? s.replace() : WriteInPlace(s.fd, s.targetFd);
-    if (result.ok() && s.targetFd >= 0) {
+    // Written in place, the target is done with only once it is closed without an error; a
+    // replaced one was never written through this descriptor.
+    if (result.ok() && s.way == State::Way::InPlace) {
         result.reason = os::CloseFile(s.targetFd);
         s.targetFd = -1;
         if (result.reason.failed())

@@ -57,7 +57,8 @@ void RemoveTemporaryFileWhenInterrupted();
 // lives. Meanwhile the calling thread takes no SIGINT, SIGTERM or SIGHUP (they wait until the
 // object ends), and a signal taken on another thread waits for the change to end before it removes
 // the file; so an interruption never finds a file whose name is not yet published, nor removes a
-// name already given up. Keep the step short: a signal waits for it. Nothing on Windows.
+// name already given up. Any other step an interruption must not cut in two (rewriting a file in
+// place) may run under one too. Keep the step short: a signal waits for it. Nothing on Windows.
 class TemporaryFileChange
 {
 public:
