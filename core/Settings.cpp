@@ -25,14 +25,17 @@ Settings LoadSettings(const IniFile& file)
     return settings;
 }
 
-void SaveSettings(IniFile& file, const Settings& settings)
+FileResult SaveSettings(IniFile& file, const Settings& settings)
 {
     for (const SettingKey& key : SettingKeys) {
-        if (key.integerField)
-            file.WriteInteger(SettingsSection, key.name, settings.*key.integerField);
-        else
-            file.WriteString(SettingsSection, key.name, settings.*key.textField);
+        const FileResult written =
+            key.integerField
+                ? file.WriteInteger(SettingsSection, key.name, settings.*key.integerField)
+                : file.WriteString(SettingsSection, key.name, settings.*key.textField);
+        if (!written.ok())
+            return written;
     }
+    return {};
 }
 
 } // namespace torvane

@@ -59,8 +59,9 @@ inline constexpr std::array<SettingKey, 8> SettingKeys = {{
 // key's default.
 Settings LoadSettings(const IniFile& file);
 
-// Writes the keys in table order. The first write the system refuses throws UserError
-// ("Unable to write to " + the file's name) and the keys after it are not written.
-void SaveSettings(IniFile& file, const Settings& settings);
+// Writes the keys in table order. The first write the file refuses stops the save: its failure is
+// returned (shown as file.WriteErrorMessage()) and the keys after it are not written. Ok
+// otherwise.
+[[nodiscard]] FileResult SaveSettings(IniFile& file, const Settings& settings);
 
 } // namespace torvane

@@ -261,7 +261,8 @@ void MainCommands::FormClose()
     settings.alignmentItem = front_.options.alignmentItem();
     settings.prefix = FieldText(front_.options.prefix());
     settings.suffix = FieldText(front_.options.suffix());
-    SaveSettings(SettingsFile, settings);
+    if (!SaveSettings(SettingsFile, settings).ok())
+        throw UserError(SettingsFile.WriteErrorMessage());
 }
 
 bool MainCommands::CloseRequested()

@@ -3,6 +3,7 @@
 // program and, under wine, against torvane-number.exe; the few that need one system's features
 // are compiled for that system only.
 
+#include "tests/core/FileTestSupport.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -964,7 +966,8 @@ TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
     // Whatever the console's code page, the characters arrive as themselves.
     ::SetConsoleOutputCP(1252);
     const std::string text = "Всего строк: 3, из них пронумеровано: 2";
-    EXPECT_TRUE(torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text));
+    EXPECT_FALSE(
+        torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text).failed());
     const std::wstring expected = PathOf(text).wstring();
     std::wstring shown(expected.size(), L'\0');
     DWORD read = 0;
@@ -1089,15 +1092,19 @@ int WaitForExit(pid_t pid, rusage* usage = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits until found() holds, for at most ten seconds.
-bool Eventually(const std::function<bool()>& found)
+// Waits until found() holds while the child runs; false once it has ended without. There is no
+// time limit, so a busy machine cannot fail the test; a tool that hangs meets the test runner's.
+bool WhileRunning(pid_t child, const std::function<bool()>& found)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (;;) {
         if (found())
             return true;
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child)
+            return found();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
 // True when one of the process's descriptors is an open file in folder: the unnamed temporary
@@ -1137,8 +1144,9 @@ TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
         const Child child = StartTool({"--align", "left", "--output", output.string()}, c.hideProc);
         ASSERT_EQ(write(child.input, lines.data(), lines.size()),
                   static_cast<ssize_t>(lines.size()));
-        const bool writing = Eventually(
-            [&] { return c.hideProc ? Entries().size() == 2 : HasFileOpenIn(child.pid, dir); });
+        const bool writing = WhileRunning(child.pid, [&] {
+            return c.hideProc ? Entries().size() == 2 : HasFileOpenIn(child.pid, dir);
+        });
         kill(child.pid, c.signal);
         const int status = WaitForExit(child.pid);
         close(child.input);
@@ -1149,6 +1157,33 @@ TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
         EXPECT_EQ(Entries(), std::vector<std::string>{"out.txt"}) << c.name;
         EXPECT_EQ(ReadFile(output), "the previous result\n") << c.name;
     }
+}
+
+// The output file keeps what it had besides its content: an access list that lets the user nobody
+// write it, so that the group bits of its mode are the list's mask and not the owning group's
+// own rights, and an attribute of the user's.
+TEST_F(TorvaneNumber, AnOutputFileKeepsItsAccessListAndAttributes)
+{
+    using torvane::testing::CommandOutput;
+    using torvane::testing::Quoted;
+    const fs::path input = dir / "in.txt";
+    const fs::path output = dir / "out.txt";
+    WriteFile(input, "a\n");
+    WriteFile(output, "old\n");
+    ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+    const std::string name = Quoted(output.string());
+    if (!CommandOutput("setfacl -m u:nobody:rw " + name) ||
+        !CommandOutput("setfattr -n user.origin -v kept " + name))
+        GTEST_SKIP() << "no access lists or user attributes here (the file system or the tools)";
+    const std::string show = "getfacl -p " + name + " && getfattr -d -m - -e hex " + name;
+    const std::optional<std::string> before = CommandOutput(show);
+    ASSERT_TRUE(before.has_value());
+
+    const Result r = RunTool(Invocation({"--output", Utf8(output), Utf8(input)}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(output), "1. a\n");
+    EXPECT_EQ(CommandOutput(show), before);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 // Writes bytes into fd from a thread of its own until the count is reached or the reader is gone.
@@ -1209,22 +1244,22 @@ TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
 {
     int in[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    std::atomic<bool> seen{false};
-    std::atomic<bool> waitedInVain{false};
-    std::thread writer([fd = in[1], &seen, &waitedInVain] {
+    // The input stays open until the reader has the lines, with no time limit, so that a busy
+    // machine cannot fail the test: a tool that held them back until the end of the input would
+    // hang it until the test runner's limit.
+    std::atomic<bool> readerDone{false};
+    std::thread writer([fd = in[1], &readerDone] {
         (void)!write(fd, "abc", 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         (void)!write(fd, "\r\nline2\r\n", 9);
-        // The input stays open until the lines have been seen, or for five seconds at most.
-        for (int i = 0; i < 500 && !seen; ++i)
+        while (!readerDone)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        waitedInVain = !seen;
         close(fd);
     });
     Invocation call({"--align", "left"});
     call.inputFd = in[0];
     std::string shown;
-    const Result r = RunTool(call, [&shown, &seen](int out) {
+    const Result r = RunTool(call, [&shown, &readerDone](int out) {
         char chunk[64];
         while (shown.size() < 18) {
             const ssize_t n = read(out, chunk, sizeof chunk);
@@ -1232,12 +1267,11 @@ TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
                 break;
             shown.append(chunk, static_cast<std::size_t>(n));
         }
-        seen = shown == "1. abc\r\n2. line2\r\n";
+        readerDone = true;
     });
     writer.join();
     close(in[0]);
     EXPECT_EQ(shown, "1. abc\r\n2. line2\r\n");
-    EXPECT_FALSE(waitedInVain) << "the lines waited for the end of the input";
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

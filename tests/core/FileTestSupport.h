@@ -3,9 +3,11 @@
 // Helpers for tests that stage files, refused writes and full disks.
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -182,6 +184,32 @@ inline int RunUnprivileged(const std::function<int()>& step)
                 throw std::runtime_error("cannot become nobody");
         },
         step);
+}
+
+// What a shell command prints, or nullopt when it fails: a tool that is missing, a file system
+// that refuses what it asks (access lists, extended attributes).
+inline std::optional<std::string> CommandOutput(const std::string& command)
+{
+    FILE* const pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string output;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        output.append(chunk, n);
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+// A name quoted for the shell.
+inline std::string Quoted(const std::string& path)
+{
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 // As RunInChild, with files the child writes limited to maxBytes: a write past it fails with
