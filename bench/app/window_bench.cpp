@@ -13,6 +13,7 @@
 #include "app/QtServices.h"
 #include "app/QtText.h"
 #include "app/RadioGroup.h"
+#include "app/TextEditor.h"
 #include "app/Unit1.h"
 #include "core/Numbering.h"
 #include "tests/support/NumberingModel.h"
