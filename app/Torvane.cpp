@@ -5,6 +5,7 @@
 #include "app/SettingsLocation.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "core/Version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,6 +20,11 @@
 using namespace torvane;
 
 namespace {
+
+QString FromAscii(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QIcon ApplicationIcon()
 {
@@ -60,8 +66,9 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    SetApplicationTitle(QStringLiteral("Torvane  ver 1.0"));
+    QApplication::setApplicationVersion(FromAscii(kVersion));
+    // "Torvane  ver 1.0": the designed title, its number the version's major.minor.
+    SetApplicationTitle(FromAscii(kApplicationTitleText));
     QApplication::setWindowIcon(ApplicationIcon());
     // The system's dialogs (open, save, the error box's button) speak the system's language, as
     // far as Qt's own translations are installed; without them they stay English.

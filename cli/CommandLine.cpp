@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "core/TextCodec.h"
+#include "core/Version.h"
 
 #include <array>
 #include <charconv>
@@ -247,7 +248,13 @@ std::string HelpText()
 
 std::string VersionText()
 {
-    return "torvane-number (Torvane) 1.0\n";
+    const std::string license(kLicense);
+    std::string text = "torvane-number (Torvane) " + std::string(kVersion) + "\n";
+    text += std::string(kCopyright) + "\n";
+    text += "License " + license + ": <https://opensource.org/licenses/" + license + ">\n";
+    text += "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n";
+    return text;
 }
 
 std::string UsageHint()

@@ -3,6 +3,7 @@
 // program and, under wine, against torvane-number.exe; the few that need one system's features
 // are compiled for that system only.
 
+#include "core/Version.h"
 #include "tests/support/ProcessMemory.h"
 
 #include <algorithm>
@@ -759,7 +760,15 @@ TEST_F(TorvaneNumber, HelpAndVersion)
          {std::vector<std::string>{"--version", "--no-such-option"}, {"-V"}, {"-Vh"}}) {
         const Result version = RunTool(Invocation(args));
         EXPECT_EQ(version.status, 0) << args[0];
-        EXPECT_EQ(version.out, "torvane-number (Torvane) 1.0\n") << args[0];
+        // The version is the project's; the licence is named on its own line.
+        EXPECT_EQ(version.out.substr(0, version.out.find('\n')),
+                  "torvane-number (Torvane) " + std::string(torvane::kVersion))
+            << args[0];
+        EXPECT_NE(version.out.find("\nCopyright (c) 2026 The Torvane authors\n"), std::string::npos)
+            << version.out;
+        EXPECT_NE(version.out.find("\nLicense MIT: <https://opensource.org/licenses/MIT>\n"),
+                  std::string::npos)
+            << version.out;
     }
 }
 
