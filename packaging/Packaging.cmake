@@ -2,11 +2,12 @@
 # `cmake --install` puts under a prefix, placed under /usr.
 
 set(CPACK_PACKAGE_NAME torvane)
-set(CPACK_PACKAGE_VENDOR "Torvane")
+set(CPACK_PACKAGE_VENDOR "${TORVANE_COPYRIGHT_HOLDER}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Torvane <author@torvane.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "number the lines of a text")
-set(CPACK_PACKAGE_HOMEPAGE_URL "http://torvane.example.org")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://torvane.example.org")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -28,9 +29,26 @@ The command torvane-number applies the same numbering to files and pipes.")
 
 include(CPack)
 
-# A Debian package carries its changelog; the program's own folder under share/doc holds it.
+# A Debian package carries its changelog and its copyright file; the program's own folder under
+# share/doc holds them.
 if(UNIX AND NOT APPLE)
     include(GNUInstallDirs)
+    # The copyright file in Debian's machine-readable format, its licence text taken from LICENSE:
+    # the paragraphs after the copyright line, each line indented by one space and an empty line
+    # written as " .".
+    file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _torvane_license)
+    string(FIND "${_torvane_license}" "Permission is hereby granted" _torvane_license_start)
+    if(_torvane_license_start LESS 0)
+        message(FATAL_ERROR "LICENSE does not hold the MIT licence's text")
+    endif()
+    string(SUBSTRING "${_torvane_license}" ${_torvane_license_start} -1 _torvane_license)
+    string(STRIP "${_torvane_license}" _torvane_license)
+    string(REPLACE "\n\n" "\n.\n" _torvane_license "${_torvane_license}")
+    string(REPLACE "\n" "\n " TORVANE_LICENSE_DEP5_TEXT " ${_torvane_license}")
+    set(_torvane_copyright "${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright")
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${_torvane_copyright}" @ONLY)
+    install(FILES "${_torvane_copyright}"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}")
     find_program(TORVANE_GZIP gzip)
     if(TORVANE_GZIP)
         set(_torvane_changelog "${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog")

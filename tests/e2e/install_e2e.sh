@@ -24,7 +24,7 @@ prefix="$work/prefix"
     || fail "cmake --install: $(cat "$work/install.log")"
 for file in bin/Torvane bin/torvane-number share/man/man1/torvane-number.1.gz \
     share/applications/org.example.torvane.Torvane.desktop \
-    share/metainfo/org.example.torvane.Torvane.metainfo.xml; do
+    share/metainfo/org.example.torvane.Torvane.metainfo.xml share/doc/torvane/copyright; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 for size in 16 32 48 64 128 256; do
@@ -37,6 +37,18 @@ if command -v appstreamcli > /dev/null; then
     appstreamcli validate-tree --no-net "$prefix" > "$work/appstream.log" 2>&1 \
         || fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
 fi
+# The copyright file in Debian's machine-readable format, with the licence's text as LICENSE
+# gives it: a field's continuation lines start with a space, an empty line is " .".
+copyright="$prefix/share/doc/torvane/copyright"
+[ "$(head -n1 "$copyright")" = \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] \
+    || fail "copyright: not the machine-readable format: $(head -n1 "$copyright")"
+grep -q '^Files: \*$' "$copyright" || fail "copyright: no Files: * paragraph"
+licence_text=$(awk '/^License: Expat$/ { n++ } n == 2 && !/^License:/' "$copyright" \
+    | sed 's/^ //; s/^\.$//')
+source_licence=$(sed -n '/^Permission is hereby granted/,$p' "$(dirname "$0")/../../LICENSE")
+[ "$licence_text" = "$source_licence" ] \
+    || fail "copyright: the licence's text differs from LICENSE: $licence_text"
 chmod 755 "$work"
 chmod -R a+rX,a-w "$prefix"
 
