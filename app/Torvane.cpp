@@ -66,6 +66,10 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
+    // The desktop entry's name: a Wayland compositor ties the window to its launcher by it; under
+    // X11 the window's class, "Torvane" from the application's name, matches the entry's
+    // StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.torvane.Torvane"));
     QApplication::setApplicationVersion(FromAscii(kVersion));
     // "Torvane  ver 1.0": the designed title, its number the version's major.minor.
     SetApplicationTitle(FromAscii(kApplicationTitleText));

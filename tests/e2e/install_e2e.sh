@@ -88,6 +88,13 @@ ini="$config/Torvane/Torvane.ini"
 step "the installed window starts as $user_name and takes a new suffix"
 start_program
 [ "$(numbered_on_clipboard)" = $'1. a\n2. b\n.' ] || fail "first start: '$(clipboard)'"
+# A dock ties the window to its launcher when the window's class (WM_CLASS's second string) is the
+# entry's StartupWMClass.
+entry="$prefix/share/applications/org.example.torvane.Torvane.desktop"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+window_class=$(xprop -id "$main_window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\(.*\)"$/\1/p')
+[ -n "$startup_class" ] && [ "$window_class" = "$startup_class" ] \
+    || fail "the window's class '$window_class' is not the entry's StartupWMClass '$startup_class'"
 # The suffix field: its designed place in the window, 72,44 inside the box at 136,232.
 xdotool mousemove --window "$main_window" 230 286 click --clearmodifiers 1
 sleep 0.4
