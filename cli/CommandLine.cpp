@@ -154,15 +154,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             break;
         case Option::Empty: {
             // The words in the order of the modes they name.
-            constexpr EmptyLineMode modes[] = {EmptyLineMode::Number, EmptyLineMode::Skip,
-                                               EmptyLineMode::Delete};
-            line.options.emptyLineMode = modes[Choose(spec, value, {"number", "skip", "remove"})];
+            constexpr EmptyLineMode kModes[] = {EmptyLineMode::Number, EmptyLineMode::Skip,
+                                                EmptyLineMode::Delete};
+            line.options.emptyLineMode = kModes[Choose(spec, value, {"number", "skip", "remove"})];
             break;
         }
         case Option::Align: {
-            constexpr NumberAlignment alignments[] = {NumberAlignment::Left,
-                                                      NumberAlignment::Right};
-            line.options.alignment = alignments[Choose(spec, value, {"left", "right"})];
+            constexpr NumberAlignment kAlignments[] = {NumberAlignment::Left,
+                                                       NumberAlignment::Right};
+            line.options.alignment = kAlignments[Choose(spec, value, {"left", "right"})];
             break;
         }
         case Option::Eol:
