@@ -19,7 +19,8 @@ source "$(dirname "$0")/windows_support.sh"
 
 # Every table as msidump writes it (tab-separated, three header lines), and the summary.
 mkdir "$work/tables"
-msidump --directory "$work/tables" "$msi" > /dev/null 2>&1 || fail "msidump cannot read $msi"
+# It writes the binary columns (the icon) into the folder it runs in.
+(cd "$work/tables" && msidump --directory . "$msi") > /dev/null 2>&1 || fail "msidump cannot read $msi"
 msiinfo suminfo "$msi" > "$work/suminfo" || fail "msiinfo cannot read $msi"
 table() { [ -f "$work/tables/$1.idt" ] && tr -d '\r' < "$work/tables/$1.idt" | tail -n +4; }
 property() { table Property | awk -F '\t' -v p="$1" '$1 == p { print $2 }'; }
@@ -49,7 +50,11 @@ else
 fi
 
 program_files="$(windows_folder ProgramFiles)/Torvane"
-shortcut="$(windows_folder ProgramData)/Microsoft/Windows/Start Menu/Programs/Torvane.lnk"
+# The Start menu of all users; wine puts the shortcuts of a per-machine install into the
+# installing user's own Start menu instead.
+shortcuts=("$(windows_folder ProgramData)/Microsoft/Windows/Start Menu/Programs/Torvane.lnk"
+           "$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Torvane.lnk")
+shortcuts_left() { for s in "${shortcuts[@]}"; do [ ! -e "$s" ] || echo "$s"; done; }
 appdata=$(windows_folder APPDATA)
 remove_installed_torvane
 rm -rf "$program_files"
@@ -76,7 +81,12 @@ expect_installed() {
     out=$(wine "$program_files/torvane-number.exe" --version 2>&1 | tr -d '\r' | sed -n 1p)
     [ "$out" = "torvane-number (Torvane) $version" ] || fail "$1: the installed command says '$out'"
     if [ "$has_window" -gt 0 ]; then
-        [ -f "$shortcut" ] || fail "$1: no shortcut in the Start menu"
+        local found
+        found=$(shortcuts_left)
+        [ "$(printf '%s\n' "$found" | grep -c .)" -eq 1 ] \
+            || fail "$1: not one shortcut in the Start menu: '$found'"
+        strings "$found" | grep -c 'Program Files\\Torvane\\Torvane\.exe$' > /dev/null \
+            || fail "$1: the shortcut does not start the installed Torvane.exe"
     fi
 }
 
@@ -92,7 +102,7 @@ step "msiexec /x leaves nothing of the program"
 msiexec_quiet /x "$msi" || fail "msiexec /x: $(cat "$work/msiexec.log")"
 [ -z "$(installed_torvane)" ] || fail "still listed: $(installed_torvane)"
 [ ! -e "$program_files" ] || fail "left in Program Files: $(ls -R "$program_files")"
-[ ! -e "$shortcut" ] || fail "the shortcut is left in the Start menu"
+[ -z "$(shortcuts_left)" ] || fail "left in the Start menu: $(shortcuts_left)"
 wine reg query 'HKLM\Software\Torvane' > /dev/null 2>&1 && fail "HKLM\\Software\\Torvane is left"
 cmp -s "$work/settings" "$appdata/Torvane/Torvane.ini" || fail "the user's Torvane.ini changed or went"
 
@@ -112,7 +122,8 @@ fi
 expect_installed "after the refused older installer" "$version"
 
 msiexec_quiet /x "$msi" || fail "msiexec /x after the upgrade: $(cat "$work/msiexec.log")"
-[ -z "$(installed_torvane)" ] && [ ! -e "$program_files" ] || fail "the upgraded copy is not removed whole"
+[ -z "$(installed_torvane)" ] && [ ! -e "$program_files" ] && [ -z "$(shortcuts_left)" ] \
+    || fail "the upgraded copy is not removed whole"
 cmp -s "$work/settings" "$appdata/Torvane/Torvane.ini" || fail "the user's Torvane.ini changed or went"
 rm -rf "$appdata/Torvane"
 echo "windows msi: installs, reinstalls, upgrades and removes cleanly"
