@@ -108,7 +108,7 @@ xdotool windowactivate --sync "$main_window"
 key alt+F4
 wait_gone "$program_pid" || fail "Alt+F4 did not close the installed program"
 [ -f "$ini" ] || fail "no $ini; the configuration folder holds: $(ls -lR "$config" 2>&1)"
-tr -d '\r' < "$ini" | grep -qx 'After=) ' || fail "the suffix is not in Torvane.ini: $(cat "$ini")"
+grep -qx 'After=) ' <<< "$(tr -d '\r' < "$ini")" || fail "the suffix is not in Torvane.ini: $(cat "$ini")"
 [ "$(stat -c %a "$config/Torvane")" = 700 ] || fail "folder mode $(stat -c %a "$config/Torvane")"
 [ ! -e "$prefix/bin/Torvane.ini" ] || fail "a Torvane.ini appeared in the read-only prefix"
 

@@ -14,22 +14,24 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 > 
     || fail "man could not format $page"
 [ -z "$warnings" ] || fail "warnings while formatting: $warnings"
 
-lexgrog "$page" | grep -q '" *[^ ]\+ - ' || fail "no name line: $(lexgrog "$page" 2>&1)"
-LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2> /dev/null | col -b | grep -q '^SEE ALSO$' \
-    || fail "no SEE ALSO section"
+# Each output is read whole before it is searched: a grep -q that stops early would make the
+# writer fail under pipefail.
+name_line=$(lexgrog "$page" 2>&1) || fail "no name line: $name_line"
+grep -q '" *[^ ]\+ - ' <<< "$name_line" || fail "no name line: $name_line"
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2> /dev/null | col -b)
+grep -qx 'SEE ALSO' <<< "$rendered" || fail "no SEE ALSO section"
 if [ "$program" = - ]; then
     echo "manual page: no warnings"
     exit 0
 fi
 
-rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2> /dev/null | col -b)
-options_section=$(printf '%s\n' "$rendered" | sed -n '/^OPTIONS$/,/^[A-Z][A-Z ]*$/p')
+options_section=$(sed -n '/^OPTIONS$/,/^[A-Z][A-Z ]*$/p' <<< "$rendered")
 [ -n "$options_section" ] || fail "no OPTIONS section"
 
 listed=$("$program" --help | sed -n 's/^ \{1,8\}\(-[-A-Za-z0-9]*\).*/\1/p')
 [ -n "$listed" ] || fail "--help lists no options"
 for option in $listed; do
-    printf '%s\n' "$options_section" | grep -qE "^ +$option( |,|$)" \
+    grep -qE "^ +$option( |,|$)" <<< "$options_section" \
         || fail "the OPTIONS section does not name $option"
 done
 # The examples, run with the program found under its own name.
