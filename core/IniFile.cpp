@@ -269,9 +269,9 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
 std::string TextOfValue(std::string_view raw)
 {
     if (IsValidUtf8(raw))
-        return std::string(raw.substr(0, Utf8PrefixBytes(raw, MaxTextValueLength)));
+        return std::string(raw.substr(0, Utf8PrefixBytes(raw, kMaxTextValueLength)));
     // Windows-1251 has one byte per character.
-    return DecodeText(raw.substr(0, MaxTextValueLength), TextEncoding::Windows1251);
+    return DecodeText(raw.substr(0, kMaxTextValueLength), TextEncoding::Windows1251);
 }
 
 } // namespace ini

@@ -54,7 +54,7 @@ public:
 
     // The key's value as UTF-8, or defaultValue when the file cannot be read or has no such section
     // or key. A value that is not valid UTF-8 is taken as Windows-1251. At most
-    // MaxTextValueLength characters are returned; a longer value is cut, never inside a
+    // kMaxTextValueLength characters are returned; a longer value is cut, never inside a
     // character.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
@@ -85,7 +85,7 @@ private:
 };
 
 // Characters a read returns at most (the private-profile functions read into 2048 characters).
-inline constexpr std::size_t MaxTextValueLength = 2047;
+inline constexpr std::size_t kMaxTextValueLength = 2047;
 
 // The integer conversion of the settings file (a signed 32-bit result):
 // - blanks (code 32) at the start are skipped, no other character;
@@ -110,7 +110,7 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
                       std::string_view value);
 
 // A raw value as ReadString returns it: UTF-8 (Windows-1251 decoded when it is not valid UTF-8),
-// cut after MaxTextValueLength characters.
+// cut after kMaxTextValueLength characters.
 std::string TextOfValue(std::string_view raw);
 
 // value as it is stored: each CR LF, CR or LF becomes one blank.

@@ -85,15 +85,15 @@ public:
     // that nothing outlives the test. Returns false with the reason where the system forbids it.
     bool mountSmallTmpfs(const char* size, std::string& whyNot)
     {
-        static const int namespaceError = [] {
+        static const int kNamespaceError = [] {
             if (::unshare(CLONE_NEWNS) != 0)
                 return errno;
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return errno;
             return 0;
         }();
-        if (namespaceError != 0) {
-            whyNot = std::string("no private mount namespace: ") + std::strerror(namespaceError);
+        if (kNamespaceError != 0) {
+            whyNot = std::string("no private mount namespace: ") + std::strerror(kNamespaceError);
             return false;
         }
         const std::string options = std::string("size=") + size;

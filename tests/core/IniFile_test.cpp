@@ -212,7 +212,7 @@ TEST_F(IniFileTest, TextEncodingsAndTheLengthLimit)
         const std::string read = ini.ReadString("Option", "Befor", "");
         EXPECT_EQ(read, c.read) << c.name;
         EXPECT_TRUE(IsValidUtf8(read)) << c.name;
-        EXPECT_LE(CharacterCount(read), MaxTextValueLength) << c.name;
+        EXPECT_LE(CharacterCount(read), kMaxTextValueLength) << c.name;
     }
 }
 
@@ -509,7 +509,7 @@ TEST_F(IniFileTest, AnyContentReadsWithoutHarm)
          "[Option]\nLeft=\xFF\xFE\nBefor=\xFF\xFE\n",
          "\xD1\x8F\xD1\x8E", 200},
         {"10 MB line", "[Option]\nBefor=" + std::string(10 << 20, 'x') + "\nLeft=5",
-         std::string(MaxTextValueLength, 'x'), 5},
+         std::string(kMaxTextValueLength, 'x'), 5},
         {"duplicates", "[Option]\nLeft=1\nleft=2\n[OPTION]\nLeft=3\nBefor=z\n", absent, 1},
         {"unclosed section", "[Option\nLeft=9", absent, 9},
         {"only a section, no break", "[Option", absent, 200},
@@ -540,7 +540,7 @@ TEST(IniFileCorpus, EveryFileReadsAndTakesAWrite)
         for (const char* key : {"Left", "Top", "Width", "Befor", "After", "k"}) {
             const std::string value = ini.ReadString("Option", key, "");
             EXPECT_TRUE(IsValidUtf8(value)) << name << ' ' << key;
-            EXPECT_LE(CharacterCount(value), MaxTextValueLength) << name << ' ' << key;
+            EXPECT_LE(CharacterCount(value), kMaxTextValueLength) << name << ' ' << key;
             ini.ReadInteger("Option", key, 0);
         }
         const std::string before = ini.ReadString("Other", "k", "<none>");
