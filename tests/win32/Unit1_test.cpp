@@ -1,0 +1,456 @@
+// The main window in this process: its controls as the settings make them, its keys through the
+// program's message routing, its commands through the rules, its layout at other scales.
+
+#include "WindowFixture.h"
+#include "win32/Dpi.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+namespace torvane::win32 {
+namespace {
+
+using testing::Modifiers;
+using testing::ReadBytes;
+using testing::TemporaryFolder;
+using testing::Windows;
+using testing::WriteBytes;
+
+std::string IniWith(const std::string& lines)
+{
+    return "[Option]\r\n" + lines;
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+int Width(const RECT& rect)
+{
+    return rect.right - rect.left;
+}
+
+int Height(const RECT& rect)
+{
+    return rect.bottom - rect.top;
+}
+
+// Posts a drop of the named files on window, as the shell does.
+void DropFiles(HWND window, const std::vector<std::wstring>& names)
+{
+    std::size_t units = 1;
+    for (const std::wstring& name : names)
+        units += name.size() + 1;
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& name : names) {
+        std::copy(name.begin(), name.end(), out);
+        out += name.size();
+        *out++ = L'\0';
+    }
+    *out = L'\0';
+    GlobalUnlock(memory);
+    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+TEST(MainWindow, FirstRunShowsTheDesignedDefaults)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    EXPECT_EQ(ControlText(form.Window()), "Torvane  ver 1.0");
+    EXPECT_EQ(form.RGr_Empty.itemIndex(), 0);
+    EXPECT_EQ(form.RGr_Align.itemIndex(), 1);
+    EXPECT_EQ(ControlText(form.Edit_Befor), "");
+    EXPECT_EQ(ControlText(form.Edit_After), ". ");
+    EXPECT_EQ(windows.status(), "") << "the status line is emptied at creation";
+    EXPECT_EQ(GetFocus(), form.REdit) << "the window opens with the focus in the editor";
+    RECT client{};
+    GetClientRect(form.Window(), &client);
+    const UINT dpi = SystemDpi();
+    EXPECT_EQ(Width(client), Scaled(410 - 8, dpi));
+    EXPECT_EQ(Height(client), Scaled(356 - 27, dpi));
+}
+
+TEST(MainWindow, StoredSettingsBecomeTheControlsAndGoBackUnchanged)
+{
+    struct Case
+    {
+        const char* stored;
+        int emptyLines;
+        int alignment;
+        std::vector<const char*> written; // lines FormClose writes for the option keys
+    };
+    const Case cases[] = {
+        {"Empty=1\r\nAlign=0\r\nBefor=<\r\nAfter=>\r\n",
+         1,
+         0,
+         {"Empty=1\r\n", "Align=0\r\n", "Befor=<\r\n", "After=>\r\n"}},
+        {"Empty=5\r\nAlign=7\r\n",
+         2,
+         1,
+         {"Empty=2\r\n", "Align=1\r\n", "Befor=\r\n", "After=. \r\n"}},
+        {"Empty=-3\r\nAlign=-1\r\n", -1, -1, {"Empty=-1\r\n", "Align=-1\r\n"}},
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder folder;
+        const std::filesystem::path ini = folder.file(L"Torvane.ini");
+        WriteBytes(ini, IniWith(c.stored));
+        Windows windows(ini);
+        EXPECT_EQ(windows.form1().RGr_Empty.itemIndex(), c.emptyLines) << c.stored;
+        EXPECT_EQ(windows.form1().RGr_Align.itemIndex(), c.alignment) << c.stored;
+        const auto checked = [](const RadioGroup& group) {
+            int count = 0;
+            for (const HWND item : group.items())
+                count += SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            return count;
+        };
+        EXPECT_EQ(checked(windows.form1().RGr_Empty), c.emptyLines < 0 ? 0 : 1) << c.stored;
+
+        SendMessageW(windows.form1().Window(), WM_CLOSE, 0, 0);
+        windows.pump();
+        EXPECT_FALSE(windows.mainWindowOpen()) << c.stored;
+        for (const char* line : c.written)
+            EXPECT_NE(ReadBytes(ini).find(line), std::string::npos)
+                << c.stored << " written as " << ReadBytes(ini);
+    }
+}
+
+TEST(MainWindow, SizeAndPlaceReadBackAsTheyWereStored)
+{
+    TemporaryFolder folder;
+    const std::filesystem::path ini = folder.file(L"Torvane.ini");
+    WriteBytes(ini, IniWith("Left=40\r\nTop=30\r\nWidth=500\r\nHeight=400\r\n"));
+    {
+        Windows windows(ini);
+        SendMessageW(windows.form1().Window(), WM_CLOSE, 0, 0);
+        windows.pump();
+    }
+    EXPECT_EQ(ReadBytes(ini).rfind(IniWith("Left=40\r\nTop=30\r\nWidth=500\r\nHeight=400\r\n"), 0),
+              0u)
+        << ReadBytes(ini);
+
+    WriteBytes(ini, IniWith("Width=300\r\n"));
+    Windows narrow(ini);
+    RECT client{};
+    GetClientRect(narrow.form1().Window(), &client);
+    EXPECT_EQ(Width(client), Scaled(410 - 8, SystemDpi())) << "a stored width below 410";
+}
+
+TEST(MainWindow, TheHiddenMenuTakesBareFunctionKeysOnly)
+{
+    struct Case
+    {
+        Modifiers modifiers;
+        bool numbers;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{true, false, false}, false},
+        {{false, true, false}, false},
+        {{false, false, true}, false},
+    };
+    for (const Case& c : cases) {
+        Windows windows;
+        windows.setEditorText("a\nb\n");
+        SetFocus(windows.form1().REdit);
+        windows.press(VK_F9, c.modifiers);
+        EXPECT_EQ(windows.editorText() == "1. a\n2. b\n", c.numbers)
+            << "shift " << c.modifiers.shift << " control " << c.modifiers.control << " alt "
+            << c.modifiers.alt << ": " << windows.editorText();
+        EXPECT_TRUE(windows.mainWindowOpen());
+    }
+}
+
+TEST(MainWindow, NumberingShowsTheResultInTheStatusLine)
+{
+    Windows windows;
+    SetWindowTextW(windows.form1().Edit_Befor, L"[");
+    SetWindowTextW(windows.form1().Edit_After, L"] ");
+    SendMessageW(windows.form1().RGr_Empty.items()[2], BM_CLICK, 0, 0);
+    windows.pump();
+    windows.setEditorText("x\n\ny\n\n");
+    SetFocus(windows.form1().REdit);
+    windows.press(VK_F9);
+    EXPECT_EQ(windows.editorText(), "[1] x\n[2] y\n");
+    EXPECT_EQ(windows.status(), "Всего строк: 2, из них пронумеровано: 2");
+}
+
+TEST(MainWindow, AltF4ClosesThroughTheSystemAndWritesTheSettings)
+{
+    Windows windows;
+    SetFocus(windows.form1().REdit);
+    windows.press(VK_F4, {false, false, true});
+    EXPECT_FALSE(windows.mainWindowOpen());
+    EXPECT_EQ(ReadBytes(windows.settingsFile()).rfind("[Option]", 0), 0u);
+}
+
+TEST(MainWindow, ARefusedSettingsWriteKeepsTheWindowOpen)
+{
+    TemporaryFolder folder;
+    // A folder where the file should be: the write is refused, for root too.
+    const std::filesystem::path ini = folder.file(L"Torvane.ini");
+    std::filesystem::create_directory(ini);
+    Windows windows(ini);
+    SendMessageW(windows.form1().Window(), WM_CLOSE, 0, 0);
+    windows.pump();
+    EXPECT_TRUE(windows.mainWindowOpen());
+    ASSERT_EQ(windows.errors.texts.size(), 1u);
+    EXPECT_EQ(windows.errors.captions[0], "Torvane  ver 1.0");
+    EXPECT_EQ(windows.errors.texts[0], "Unable to write to " + TemporaryFolder::utf8(ini) + ".");
+}
+
+TEST(MainWindow, TheEditorKeepsTabAndTheFieldsFollowTheDesignedTabOrder)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    SetFocus(form.REdit);
+    windows.press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form.REdit);
+    EXPECT_EQ(windows.editorText(), "\t");
+
+    // Ctrl+Tab leaves the editor; Tab goes on through the fields and the groups' choices.
+    const HWND order[] = {form.Edit_Befor, form.Edit_After, form.RGr_Align.items()[1],
+                          form.RGr_Empty.items()[0], form.REdit};
+    windows.press(VK_TAB, {false, true, false});
+    EXPECT_EQ(GetFocus(), order[0]);
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        windows.press(VK_TAB);
+        EXPECT_EQ(GetFocus(), order[i]) << "after " << i << " presses of Tab";
+    }
+    windows.press(VK_TAB, {true, false, false});
+    EXPECT_EQ(GetFocus(), form.REdit) << "Shift+Tab in the editor is the editor's";
+    SetFocus(form.Edit_After);
+    windows.press(VK_TAB, {true, false, false});
+    EXPECT_EQ(GetFocus(), form.Edit_Befor) << "Shift+Tab goes back";
+
+    // The arrows choose within a group, and Tab then enters the group at its choice.
+    SetFocus(form.RGr_Empty.items()[0]);
+    windows.press(VK_DOWN);
+    EXPECT_EQ(form.RGr_Empty.itemIndex(), 1);
+    SetFocus(form.RGr_Align.items()[1]);
+    windows.press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form.RGr_Empty.items()[1]);
+}
+
+TEST(MainWindow, LabelsComeRightBeforeTheFieldsTheyName)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    EXPECT_EQ(GetWindow(form.Edit_Befor, GW_HWNDPREV), form.Lab_Befor);
+    EXPECT_EQ(GetWindow(form.Edit_After, GW_HWNDPREV), form.Lab_After);
+    EXPECT_EQ(ControlText(form.Lab_Befor), "До номера");
+    EXPECT_EQ(ControlText(form.Lab_After), "После ном.");
+}
+
+TEST(MainWindow, TypingKeepsTheLineCountCurrent)
+{
+    Windows windows;
+    SetFocus(windows.form1().REdit);
+    windows.type(L"ab");
+    EXPECT_EQ(windows.status(), "Всего строк: 1");
+    windows.press(VK_RETURN);
+    EXPECT_EQ(windows.status(), "Всего строк: 1") << "a final break opens no line";
+    windows.type(L"c");
+    EXPECT_EQ(windows.status(), "Всего строк: 2");
+}
+
+TEST(MainWindow, TheEditorsClipboardKeysActOnce)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    SetFocus(form.REdit);
+    windows.clipboard.setText("pasted\nline");
+    windows.press('V', {false, true, false});
+    EXPECT_EQ(windows.editorText(), "pasted\nline") << "the control must not paste a second time";
+    windows.press(VK_INSERT, {true, false, false});
+    EXPECT_EQ(windows.editorText(), "pasted\nlinepasted\nline");
+
+    form.Editor().selectAll();
+    windows.clipboard.setText("other");
+    windows.press(VK_INSERT, {false, true, false});
+    EXPECT_EQ(windows.clipboard.text(), "pasted\nlinepasted\nline");
+    // Ctrl+Shift+V is no paste key.
+    windows.press('V', {true, true, false});
+    EXPECT_EQ(windows.editorText(), "pasted\nlinepasted\nline");
+}
+
+TEST(MainWindow, CopyAndPasteCommandsGoThroughTheClipboard)
+{
+    Windows windows;
+    SetFocus(windows.form1().REdit);
+    for (const char* text : {"abc\ndef", "x\n", "", "\n\n"}) {
+        windows.clipboard.setText(text);
+        windows.press(VK_F6);
+        EXPECT_EQ(windows.editorText(), text);
+        windows.clipboard.setText("other");
+        windows.press(VK_F5);
+        EXPECT_EQ(windows.clipboard.text(), text);
+    }
+    windows.clipboard.setText("one\ntwo\n");
+    windows.press(VK_F6);
+    EXPECT_EQ(windows.editorText(), "one\ntwo\n");
+    EXPECT_EQ(windows.status(), "Всего строк: 2");
+    windows.press(VK_F9);
+    windows.press(VK_F5);
+    EXPECT_EQ(windows.clipboard.text(), "1. one\n2. two\n");
+
+    // A clipboard without text changes nothing.
+    ASSERT_TRUE(OpenClipboard(windows.form1().Window()));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(windows.clipboard.text(), std::nullopt);
+    windows.press(VK_F6);
+    EXPECT_EQ(windows.editorText(), "1. one\n2. two\n");
+}
+
+TEST(MainWindow, OpenSaveAndNewThroughTheDialogs)
+{
+    Windows windows;
+    const std::filesystem::path input = windows.folder().file(L"вход.txt");
+    const std::filesystem::path output = windows.folder().file(L"out.txt");
+    WriteBytes(input, "alpha\r\nbeta\rgamma");
+    windows.dialogs.answers.push_back(
+        ChosenFile{TemporaryFolder::utf8(input), TemporaryFolder::utf8(input)});
+    SetFocus(windows.form1().REdit);
+    windows.press(VK_F3);
+    EXPECT_EQ(windows.editorText(), "alpha\nbeta\ngamma");
+    EXPECT_EQ(windows.status(), "Всего строк: 3");
+
+    windows.dialogs.answers.push_back(
+        ChosenFile{TemporaryFolder::utf8(output), TemporaryFolder::utf8(output)});
+    windows.press(VK_F2);
+    EXPECT_EQ(ReadBytes(output), "alpha\r\nbeta\r\ngamma");
+
+    windows.press(VK_F4);
+    EXPECT_EQ(windows.editorText(), "");
+    EXPECT_EQ(windows.status(), "");
+
+    const std::filesystem::path missing = windows.folder().file(L"missing.txt");
+    windows.dialogs.answers.push_back(
+        ChosenFile{TemporaryFolder::utf8(missing), TemporaryFolder::utf8(missing)});
+    windows.press(VK_F3);
+    ASSERT_EQ(windows.errors.texts.size(), 1u);
+    EXPECT_EQ(windows.errors.texts[0], "Cannot open file " + TemporaryFolder::utf8(missing) + ".");
+}
+
+TEST(MainWindow, ADroppedFileOpensAndTwoDoNot)
+{
+    Windows windows;
+    const std::filesystem::path first = windows.folder().file(L"first.txt");
+    const std::filesystem::path second = windows.folder().file(L"second.txt");
+    WriteBytes(first, "dropped\n");
+    WriteBytes(second, "other\n");
+    DropFiles(windows.form1().Window(), {first.wstring(), second.wstring()});
+    windows.pump();
+    EXPECT_EQ(windows.editorText(), "");
+    DropFiles(windows.form1().Window(), {first.wstring()});
+    windows.pump();
+    EXPECT_EQ(windows.editorText(), "dropped\n");
+    EXPECT_EQ(windows.status(), "Всего строк: 1");
+    // The open dialog then offers the dropped file.
+    windows.press(VK_F3, {}, windows.form1().REdit);
+    ASSERT_EQ(windows.dialogs.offeredNames.size(), 1u);
+    EXPECT_EQ(windows.dialogs.offeredNames[0], TemporaryFolder::utf8(first));
+}
+
+TEST(MainWindow, TheToolbarIsBuiltFromTheCommandTable)
+{
+    Windows windows;
+    const HWND toolbar = windows.form1().ToolBar1;
+    ASSERT_EQ(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), LRESULT(2 * std::size(kCommands) - 1));
+    const UINT dpi = WindowDpi(windows.form1().Window());
+    for (int i = 0; i < int(2 * std::size(kCommands) - 1); ++i) {
+        RECT item{};
+        SendMessageW(toolbar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(Width(item), Scaled(i % 2 == 0 ? 46 : 2, dpi)) << "item " << i;
+    }
+    // Each button's tooltip is its command's hint.
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = nullptr;
+        info.hdr.idFrom = TForm1::kFirstCommandId + i;
+        info.hdr.code = TTN_GETDISPINFOW;
+        SendMessageW(windows.form1().Window(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        ASSERT_NE(info.lpszText, nullptr);
+        EXPECT_EQ(Narrow(info.lpszText), kCommands[i].hint);
+    }
+    // A click on the close button closes the window.
+    SendMessageW(windows.form1().Window(), WM_COMMAND,
+                 MAKEWPARAM(TForm1::kFirstCommandId + 7, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(toolbar));
+    windows.pump();
+    EXPECT_FALSE(windows.mainWindowOpen());
+}
+
+TEST(MainWindow, TheLayoutFollowsTheWindowsEdgesAndItsScale)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    const UINT dpi = WindowDpi(form.Window());
+    RECT window = WindowRect(form.Window());
+    SetWindowPos(form.Window(), nullptr, 0, 0, Width(window) + 100, Height(window) + 50,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    const RECT editor = WindowRect(form.REdit);
+    EXPECT_EQ(Width(editor), Scaled(386, dpi) + 100);
+    EXPECT_EQ(Height(editor), Scaled(200, dpi) + 50);
+    RECT status = WindowRect(form.GroupBox1);
+    RECT client{};
+    GetClientRect(form.Window(), &client);
+    MapWindowPoints(form.Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_EQ(client.bottom - status.bottom, Scaled(329 - 321, dpi)) << "kept to the bottom";
+
+    // Narrower than the minimum the window does not go.
+    SetWindowPos(form.Window(), nullptr, 0, 0, 100, Height(window), SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(form.Window(), &client);
+    EXPECT_EQ(Width(client), Scaled(402, dpi));
+
+    // Moved to a monitor at twice the scale: the suggested rectangle, everything twice as big.
+    window = WindowRect(form.Window());
+    RECT suggested{window.left, window.top, window.left + 2 * Width(window),
+                   window.top + 2 * Height(window)};
+    SendMessageW(form.Window(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    GetClientRect(form.Window(), &client);
+    const RECT field = WindowRect(form.Edit_Befor);
+    EXPECT_EQ(Width(field), Scaled(48, 2 * dpi));
+    RECT button{};
+    SendMessageW(form.ToolBar1, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+    EXPECT_EQ(Width(button), Scaled(46, 2 * dpi));
+    EXPECT_EQ(Width(WindowRect(form.REdit)), client.right - Scaled(402 - 386, 2 * dpi));
+}
+
+TEST(MainWindow, FunctionKeysWorkFromTheHelpWindowAndEscapeHidesIt)
+{
+    Windows windows;
+    windows.setEditorText("text\n");
+    SetFocus(windows.form1().REdit);
+    windows.press(VK_F1);
+    const HWND help = windows.form2().Window();
+    ASSERT_TRUE(IsWindowVisible(help));
+    SetFocus(windows.form2().Memo1);
+    windows.press(VK_F4, {}, windows.form2().Memo1);
+    EXPECT_EQ(windows.editorText(), "") << "F4 in the help window empties the main editor";
+    for (const Modifiers modifiers :
+         {Modifiers{}, Modifiers{true, false, false}, Modifiers{false, true, false}}) {
+        windows.press(VK_F1, {}, windows.form2().Memo1);
+        ASSERT_TRUE(IsWindowVisible(help));
+        windows.press(VK_ESCAPE, modifiers, windows.form2().Memo1);
+        EXPECT_FALSE(IsWindowVisible(help)) << "shift " << modifiers.shift;
+    }
+    windows.press(VK_F1, {}, windows.form1().REdit);
+    SendMessageW(help, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(help)) << "closing only hides";
+    EXPECT_TRUE(IsWindow(help));
+    EXPECT_TRUE(windows.mainWindowOpen());
+}
+
+} // namespace
+} // namespace torvane::win32

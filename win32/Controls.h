@@ -1,0 +1,87 @@
+#pragma once
+
+// The small pieces the two windows build their controls from: child windows, the designed
+// fonts at a given scale, texts in UTF-8, and the radio group.
+
+#include "win32/Handles.h"
+#include "window/Layout.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <windows.h>
+
+namespace torvane::win32 {
+
+HWND CreateChild(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
+                 DWORD extendedStyle, int id);
+
+// A font of the design, its character height given in pixels at 96 dots per inch.
+struct FontSpec
+{
+    const wchar_t* face;
+    int height;
+    bool bold = false;
+    bool underline = false;
+    BYTE charset = DEFAULT_CHARSET;
+};
+OwnedFont DesignFont(const FontSpec& spec, UINT dpi);
+
+void SetFont(HWND control, HFONT font);
+
+std::string ControlText(HWND control);
+void SetControlText(HWND control, std::string_view text);
+
+// The application icon at the sizes the system asks for at dpi, given to window; the icons are
+// kept in smallIcon and bigIcon for as long as the window shows them.
+void SetWindowIcons(HWND window, UINT dpi, OwnedIcon& smallIcon, OwnedIcon& bigIcon);
+
+// A DesignRect inside another one: place relative to outer's top-left corner.
+DesignRect Inside(const DesignRect& outer, const DesignRect& place);
+
+// Moves and sizes several controls at once.
+class Placement
+{
+public:
+    explicit Placement(int count) : positions_(BeginDeferWindowPos(count)) {}
+    ~Placement()
+    {
+        if (positions_)
+            EndDeferWindowPos(positions_);
+    }
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+    void place(HWND control, const RECT& rect);
+
+private:
+    HDWP positions_;
+};
+
+// A radio group (TRadioGroup): a group box with a caption and one automatic radio button per
+// item, the item index -1 when no button is checked. Only the checked button (the first when
+// none is) is a tab stop, so that Tab enters the group at its choice and the arrows move within.
+class RadioGroup
+{
+public:
+    void create(HWND parent, std::string_view caption, std::span<const std::string_view> items,
+                int firstId);
+    int itemIndex() const;
+    // index is -1 ... last item.
+    void setItemIndex(int index);
+    // The group's box at place; the buttons share its height below the caption.
+    void place(Placement& placement, const DesignRect& box, UINT dpi) const;
+    void setFont(HFONT font) const;
+    // A button of the group was clicked: the tab stop follows the choice.
+    bool owns(HWND control) const;
+    void choiceChanged() const;
+
+    HWND box() const { return box_; }
+    const std::vector<HWND>& items() const { return items_; }
+
+private:
+    HWND box_ = nullptr;
+    std::vector<HWND> items_;
+};
+
+} // namespace torvane::win32
