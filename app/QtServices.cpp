@@ -25,6 +25,16 @@
 namespace torvane {
 namespace {
 
+// Puts replacement in the place of a replaceable service (the system's own when it is empty) and
+// returns what was there.
+template <typename Function, typename System>
+Function Replace(Function& current, Function replacement, System system)
+{
+    Function previous = std::move(current);
+    current = replacement ? std::move(replacement) : Function(system);
+    return previous;
+}
+
 void ShowErrorBox(const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
@@ -247,9 +257,7 @@ ErrorBox& SystemErrorBox()
 
 ErrorReporter SetErrorReporter(ErrorReporter reporter)
 {
-    ErrorReporter previous = std::move(Reporter());
-    Reporter() = reporter ? std::move(reporter) : ErrorReporter(ShowErrorBox);
-    return previous;
+    return Replace(Reporter(), std::move(reporter), ShowErrorBox);
 }
 
 Clipboard& SystemClipboard()
@@ -273,9 +281,7 @@ TargetOpener& SystemOpener()
 
 TargetOpenerFunction SetTargetOpener(TargetOpenerFunction opener)
 {
-    TargetOpenerFunction previous = std::move(Opener());
-    Opener() = opener ? std::move(opener) : TargetOpenerFunction(OpenWithDesktop);
-    return previous;
+    return Replace(Opener(), std::move(opener), OpenWithDesktop);
 }
 
 bool RunFileDialog(QFileDialog& dialog)
@@ -285,9 +291,7 @@ bool RunFileDialog(QFileDialog& dialog)
 
 FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
 {
-    FileDialogRunner previous = std::move(DialogRunner());
-    DialogRunner() = runner ? std::move(runner) : FileDialogRunner(ExecDialog);
-    return previous;
+    return Replace(DialogRunner(), std::move(runner), ExecDialog);
 }
 
 BusyIndicator& SystemBusyIndicator()

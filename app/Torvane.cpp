@@ -5,6 +5,7 @@
 #include "app/SettingsLocation.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "core/Version.h"
 #include "window/SettingsLocation.h"
 
 #include <QApplication>
@@ -21,6 +22,11 @@
 using namespace torvane;
 
 namespace {
+
+QString FromAscii(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QIcon ApplicationIcon()
 {
@@ -62,7 +68,11 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // The desktop entry's name: a Wayland compositor ties the window to its launcher by it; under
+    // X11 the window's class, "Torvane" from the application's name, matches the entry's
+    // StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.torvane.Torvane"));
+    QApplication::setApplicationVersion(FromAscii(kVersion));
     QApplication::setWindowIcon(ApplicationIcon());
     // The system's dialogs (open, save, the error box's button) speak the system's language, as
     // far as Qt's own translations are installed; without them they stay English.

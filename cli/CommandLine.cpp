@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "core/TextCodec.h"
+#include "core/Version.h"
 
 #include <array>
 #include <charconv>
@@ -153,15 +154,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             break;
         case Option::Empty: {
             // The words in the order of the modes they name.
-            constexpr EmptyLineMode modes[] = {EmptyLineMode::Number, EmptyLineMode::Skip,
-                                               EmptyLineMode::Delete};
-            line.options.emptyLineMode = modes[Choose(spec, value, {"number", "skip", "remove"})];
+            constexpr EmptyLineMode kModes[] = {EmptyLineMode::Number, EmptyLineMode::Skip,
+                                                EmptyLineMode::Delete};
+            line.options.emptyLineMode = kModes[Choose(spec, value, {"number", "skip", "remove"})];
             break;
         }
         case Option::Align: {
-            constexpr NumberAlignment alignments[] = {NumberAlignment::Left,
-                                                      NumberAlignment::Right};
-            line.options.alignment = alignments[Choose(spec, value, {"left", "right"})];
+            constexpr NumberAlignment kAlignments[] = {NumberAlignment::Left,
+                                                       NumberAlignment::Right};
+            line.options.alignment = kAlignments[Choose(spec, value, {"left", "right"})];
             break;
         }
         case Option::Eol:
@@ -247,7 +248,13 @@ std::string HelpText()
 
 std::string VersionText()
 {
-    return "torvane-number (Torvane) 1.0\n";
+    const std::string license(kLicense);
+    std::string text = "torvane-number (Torvane) " + std::string(kVersion) + "\n";
+    text += std::string(kCopyright) + "\n";
+    text += "License " + license + ": <https://opensource.org/licenses/" + license + ">\n";
+    text += "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n";
+    return text;
 }
 
 std::string UsageHint()

@@ -48,7 +48,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // The text of --help.
 std::string HelpText();
 
-// The text of --version.
+// The text of --version: the program, its version, the copyright and the licence.
 std::string VersionText();
 
 // The short text shown under a usage error.

@@ -23,7 +23,7 @@ void UseBinaryStandardStreams();
 // Writes UTF-8 text meant for a person (help, version, counts, messages). A Windows console is
 // written through its wide-character interface, so that Cyrillic shows right whatever the
 // console's code page; anything else, a redirected stream included, takes the bytes as they are.
-// False when the text could not be written.
-bool WriteText(os::NativeFile file, std::string_view utf8);
+// Returns the system's reason when the text could not be written (see os::WriteAll).
+os::SystemError WriteText(os::NativeFile file, std::string_view utf8);
 
 } // namespace torvane

@@ -12,7 +12,7 @@ void UseBinaryStandardStreams()
     // POSIX streams carry bytes as they are.
 }
 
-bool WriteText(os::NativeFile file, std::string_view utf8)
+os::SystemError WriteText(os::NativeFile file, std::string_view utf8)
 {
     return os::WriteAll(file, utf8);
 }

@@ -48,7 +48,7 @@ void UseBinaryStandardStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-bool WriteText(os::NativeFile file, std::string_view utf8)
+os::SystemError WriteText(os::NativeFile file, std::string_view utf8)
 {
     const HANDLE handle = reinterpret_cast<HANDLE>(file);
     DWORD mode = 0;
@@ -62,11 +62,14 @@ bool WriteText(os::NativeFile file, std::string_view utf8)
     for (std::wstring_view rest = wide; !rest.empty();) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
         DWORD written = 0;
-        if (!::WriteConsoleW(handle, rest.data(), piece, &written, nullptr) || written == 0)
-            return false;
+        if (!::WriteConsoleW(handle, rest.data(), piece, &written, nullptr))
+            return os::SystemError::Last();
+        // A console that takes nothing would keep the loop going for ever.
+        if (written == 0)
+            return os::SystemError(ERROR_WRITE_FAULT);
         rest.remove_prefix(written);
     }
-    return true;
+    return {};
 }
 
 } // namespace torvane

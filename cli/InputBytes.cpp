@@ -28,14 +28,16 @@ InputBytes::Status InputBytes::readIntoMemory(os::NativeFile file, std::string_v
     while (size < limit) {
         if (size == bufferCapacity_ && !reserve(bufferCapacity_ * 2))
             return Status::OutOfMemory;
-        const std::ptrdiff_t n = os::ReadSome(file, buffer_ + size, bufferCapacity_ - size);
-        if (n == 0) {
+        const os::ReadResult read = os::ReadSome(file, buffer_ + size, bufferCapacity_ - size);
+        if (read.error.failed()) {
+            reason_ = read.error;
+            return Status::CannotRead;
+        }
+        if (read.count == 0) {
             ended = true;
             break;
         }
-        if (n < 0)
-            return Status::CannotRead;
-        size += static_cast<std::size_t>(n);
+        size += read.count;
     }
     data_ = buffer_;
     size_ = size;

@@ -53,9 +53,10 @@ public:
     // nobody may write the file while it is open here.
     bool cutShort() const;
 
-    // After CannotKeep: the folder of the temporary file and the system's error number.
+    // After CannotKeep: the folder of the temporary file.
     const std::string& keptIn() const { return keptIn_; }
-    int keepError() const { return keepError_; }
+    // After CannotOpen, CannotRead or CannotKeep: the system's reason, taken at the failing call.
+    os::SystemError reason() const { return reason_; }
 
 private:
     Status map(os::NativeFile file, std::size_t offset, std::size_t size); // POSIX systems
@@ -76,7 +77,7 @@ private:
     char* buffer_ = nullptr;
     std::size_t bufferCapacity_ = 0;
     std::string keptIn_;
-    int keepError_ = 0;
+    os::SystemError reason_;
     // Maps the pages of the file ahead of the pass, on the core the pass leaves idle at its start.
     std::thread populator_;
     // Tells the populator to stop between two of its pieces: the program is done with the input.

@@ -73,15 +73,17 @@ InputBytes::Status InputBytes::open(const std::string& name)
 {
     const bool standardInput = name == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        reason_ = os::SystemError::Last();
         return Status::CannotOpen;
+    }
     struct stat st;
     const bool described = ::fstat(fd, &st) == 0;
     if (!described || S_ISDIR(st.st_mode)) {
-        const int reason = described ? EISDIR : errno;
+        // A folder opens for reading; reading it would say so.
+        reason_ = described ? os::SystemError(EISDIR) : os::SystemError::Last();
         if (!standardInput)
             ::close(fd);
-        errno = reason; // the reason the caller reports
         return Status::CannotOpen;
     }
     // Standard input may have been read in part already; what is left starts at its offset.
@@ -105,7 +107,8 @@ InputBytes::Status InputBytes::open(const std::string& name)
 namespace {
 
 // A file for the rest of a long stream, with no name where the system allows, otherwise removed
-// at once: either way it goes with the process. -1 with errno set when none can be made.
+// at once: either way it goes with the process. -1 when none can be made, with errno set by the
+// last call.
 int CreateHoldingFile(const std::string& folder)
 {
 #if defined(O_TMPFILE)
@@ -134,25 +137,26 @@ InputBytes::Status InputBytes::readAll(std::string_view alreadyRead)
     keptIn_ = folderVariable != nullptr && *folderVariable != '\0' ? folderVariable : "/tmp";
     const int kept = CreateHoldingFile(keptIn_);
     if (kept < 0) {
-        keepError_ = errno;
+        reason_ = os::SystemError::Last();
         return Status::CannotKeep;
     }
-    bool written = os::WriteAll(kept, bytes());
+    os::SystemError writeError = os::WriteAll(kept, bytes());
     std::size_t size = size_;
     // The memory held so far is the buffer for the rest.
-    while (written) {
-        const std::ptrdiff_t n = os::ReadSome(input, buffer_, bufferCapacity_);
-        if (n == 0)
-            break;
-        if (n < 0) {
+    while (!writeError.failed()) {
+        const os::ReadResult read = os::ReadSome(input, buffer_, bufferCapacity_);
+        if (read.error.failed()) {
+            reason_ = read.error;
             ::close(kept);
             return Status::CannotRead;
         }
-        written = os::WriteAll(kept, std::string_view(buffer_, static_cast<std::size_t>(n)));
-        size += static_cast<std::size_t>(n);
+        if (read.count == 0)
+            break;
+        writeError = os::WriteAll(kept, std::string_view(buffer_, read.count));
+        size += read.count;
     }
-    if (!written) {
-        keepError_ = errno;
+    if (writeError.failed()) {
+        reason_ = writeError;
         ::close(kept);
         return Status::CannotKeep;
     }
@@ -162,10 +166,15 @@ InputBytes::Status InputBytes::readAll(std::string_view alreadyRead)
     data_ = nullptr;
     size_ = 0;
     void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, kept, 0);
-    const int mapError = errno;
+    const os::SystemError mapError =
+        mapping == MAP_FAILED ? os::SystemError::Last() : os::SystemError();
     ::close(kept);
-    if (mapping == MAP_FAILED)
-        return mapError == ENOMEM ? Status::OutOfMemory : Status::CannotRead;
+    if (mapping == MAP_FAILED) {
+        if (mapError.code() == ENOMEM)
+            return Status::OutOfMemory;
+        reason_ = mapError;
+        return Status::CannotRead;
+    }
     madvise(mapping, size, MADV_SEQUENTIAL);
     mapping_ = mapping;
     mappingSize_ = size;

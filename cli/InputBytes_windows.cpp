@@ -28,8 +28,10 @@ InputBytes::Status InputBytes::open(const std::string& name)
         standardInput ? ::GetStdHandle(STD_INPUT_HANDLE)
                       : ::CreateFileW(os::WidePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE || file == nullptr)
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
+        reason_ = os::SystemError::Last();
         return Status::CannotOpen;
+    }
     if (standardInput && ::GetFileType(file) != FILE_TYPE_DISK) {
         stream_ = reinterpret_cast<os::NativeFile>(file);
         return Status::Ok;

@@ -17,16 +17,16 @@ LineStreamOutcome NumberStreamToSink(os::NativeFile stream, std::string_view fir
     LineStreamOutcome outcome;
     std::vector<char> block(std::size_t{1} << 16);
     while (!pass.failed()) {
-        const std::ptrdiff_t n = os::ReadSome(stream, block.data(), block.size());
-        if (n <= 0) {
-            outcome.readFailed = n < 0;
-            outcome.readError = n < 0 ? os::LastError() : 0;
+        const os::ReadResult read = os::ReadSome(stream, block.data(), block.size());
+        if (read.error.failed() || read.count == 0) {
+            outcome.readFailed = read.error.failed();
+            outcome.readError = read.error;
             break;
         }
-        pass.feed(std::string_view(block.data(), static_cast<std::size_t>(n)));
+        pass.feed(std::string_view(block.data(), read.count));
         // A short read drained what the writer had given: the lines so far go out now rather
         // than wait for a full piece (a log followed with tail -f shows each line as it comes).
-        if (static_cast<std::size_t>(n) < block.size())
+        if (read.count < block.size())
             pass.handOn();
     }
     outcome.numbering = pass.finish();

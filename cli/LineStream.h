@@ -12,7 +12,7 @@ struct LineStreamOutcome
     StreamNumberingOutcome numbering;
     // True when reading the stream failed; what came before was numbered and handed on.
     bool readFailed = false;
-    int readError = 0; // the system's code for that failure (os::LastError)
+    os::SystemError readError; // the system's reason for that failure
 };
 
 // Numbers the lines of a stream as they arrive, with one NumberingPass fed each block read, in

@@ -28,42 +28,42 @@ constexpr std::string_view kProgram = "torvane-number: ";
 
 // Standard output is done with only when it has been closed without an error: a file system may
 // report a failed write no earlier than at the close.
-bool CloseStandardOutput()
+os::SystemError CloseStandardOutput()
 {
     return os::CloseFile(os::StandardOutput());
 }
 
 // Reports a failure on standard error and gives the exit status for it: the program's sentence
-// first, then the system's reason for it when there is one (error: os::LastError() at the failure).
-int Fail(const std::string& message, int error = 0)
+// first, then the system's reason for it when there is one.
+int Fail(const std::string& message, os::SystemError reason = {})
 {
     std::string text = std::string(kProgram) + WithFullStop(message);
-    if (const std::string reason = os::ErrorText(error); !reason.empty())
-        text += " " + reason;
+    if (const std::string words = reason.text(); !words.empty())
+        text += " " + words;
     WriteText(os::StandardError(), text + "\n");
     return 1;
 }
 
-int Fail(FileStatus status, const std::string& fileName, int error = 0)
+int Fail(FileResult result, const std::string& fileName)
 {
-    return Fail(FileErrorMessage(status, fileName), error);
+    return Fail(FileErrorMessage(result.status, fileName), result.reason);
 }
 
 // A reader that stopped reading early (| head) has all it wanted: the program ends quietly and
 // successfully, as it would had it been told to stop, and leaves the rest unwritten.
-int FailedToSave(int error)
+int FailedToSave(os::SystemError reason)
 {
-    if (os::IsBrokenPipe(error))
+    if (reason.isBrokenPipe())
         return 0;
-    return Fail(FileStatus::WriteFailed, {}, error);
+    return Fail({FileStatus::WriteFailed, reason}, {});
 }
 
 int ShowText(const std::string& text)
 {
-    if (!WriteText(os::StandardOutput(), text))
-        return FailedToSave(os::LastError());
-    if (!CloseStandardOutput())
-        return FailedToSave(os::LastError());
+    if (const os::SystemError error = WriteText(os::StandardOutput(), text); error.failed())
+        return FailedToSave(error);
+    if (const os::SystemError error = CloseStandardOutput(); error.failed())
+        return FailedToSave(error);
     return 0;
 }
 
@@ -73,13 +73,13 @@ int FailInput(InputBytes::Status status, const InputBytes& input, const std::str
     case InputBytes::Status::Ok:
         break;
     case InputBytes::Status::CannotOpen:
-        return Fail(FileStatus::CannotOpen, name, os::LastError());
+        return Fail({FileStatus::CannotOpen, input.reason()}, name);
     case InputBytes::Status::CannotRead:
-        return Fail(FileStatus::CannotRead, name, os::LastError());
+        return Fail({FileStatus::CannotRead, input.reason()}, name);
     case InputBytes::Status::OutOfMemory:
         return Fail("Out of memory");
     case InputBytes::Status::CannotKeep:
-        return Fail("Cannot keep a copy of the input in " + input.keptIn(), input.keepError());
+        return Fail("Cannot keep a copy of the input in " + input.keptIn(), input.reason());
     }
     return 0;
 }
@@ -154,14 +154,15 @@ int Run(const CommandLine& line)
             while (firstBytes.size() < kSettleLimit &&
                    (MarkUndecided(firstBytes) ||
                     (!line.eol && !SettledFirstBreak(firstBytes).has_value()))) {
-                const std::ptrdiff_t n = os::ReadSome(input.stream(), block.data(), block.size());
-                if (n < 0)
-                    return Fail(FileStatus::CannotRead, line.input, os::LastError());
-                if (n == 0) {
+                const os::ReadResult read =
+                    os::ReadSome(input.stream(), block.data(), block.size());
+                if (read.error.failed())
+                    return Fail({FileStatus::CannotRead, read.error}, line.input);
+                if (read.count == 0) {
                     ended = true;
                     break;
                 }
-                firstBytes.append(block.data(), static_cast<std::size_t>(n));
+                firstBytes.append(block.data(), read.count);
             }
             asItArrives = !ended && !MarkUndecided(firstBytes) && !StartsWithAMark(firstBytes) &&
                           (line.eol || SettledFirstBreak(firstBytes).has_value());
@@ -176,26 +177,19 @@ int Run(const CommandLine& line)
     std::optional<AtomicFileWriter> file;
     if (line.output) {
         file.emplace(*line.output, TargetPolicy::WriteOthersInPlace);
-        if (file->openStatus() != WriteStatus::Ok)
-            return Fail(FileStatusOf(file->openStatus()), *line.output, os::LastError());
+        if (!file->openResult().ok())
+            return Fail(file->openResult(), *line.output);
     }
-    // The reason of the first failed write, taken on the thread that wrote; read only after the
-    // sink has finished.
-    int writeError = 0;
+    // The reason of the first failed write to standard output, taken on the thread that wrote;
+    // read only after the sink has finished. The file keeps its own (see commit).
+    os::SystemError writeError;
     std::function<bool(std::string_view)> writeAll;
     if (file) {
-        writeAll = [&file, &writeError](std::string_view chunk) {
-            if (file->write(chunk))
-                return true;
-            writeError = os::LastError();
-            return false;
-        };
+        writeAll = [&file](std::string_view chunk) { return file->write(chunk); };
     } else {
         writeAll = [&writeError](std::string_view chunk) {
-            if (os::WriteAll(os::StandardOutput(), chunk))
-                return true;
-            writeError = os::LastError();
-            return false;
+            writeError = os::WriteAll(os::StandardOutput(), chunk);
+            return !writeError.failed();
         };
     }
     // A file cut short under the pass reads as NUL bytes past its new end. Each piece is made
@@ -210,7 +204,7 @@ int Run(const CommandLine& line)
         const LineStreamOutcome streamed =
             NumberStreamToSink(input.stream(), firstBytes, line.options, eol, sink);
         if (streamed.readFailed)
-            return Fail(FileStatus::CannotRead, line.input, streamed.readError);
+            return Fail({FileStatus::CannotRead, streamed.readError}, line.input);
         outcome = streamed.numbering;
     } else {
         // Without --eol the output keeps the input's own break; a text without one takes the
@@ -224,15 +218,15 @@ int Run(const CommandLine& line)
 
     // An existing output file is kept as it was (the writer discards its temporary file).
     if (input.cutShort())
-        return Fail(FileStatus::CannotRead, line.input);
+        return Fail({FileStatus::CannotRead, {}}, line.input);
+    // A failed write to the file is reported by its commit, which also drops what was written.
     if (!outcome.written)
-        return FailedToSave(writeError);
+        return FailedToSave(file ? file->commit().reason : writeError);
     if (file) {
-        const FileStatus committed = FileStatusOf(file->commit());
-        if (committed != FileStatus::Ok)
-            return Fail(committed, *line.output, os::LastError());
-    } else if (!CloseStandardOutput()) {
-        return FailedToSave(os::LastError());
+        if (const FileResult committed = file->commit(); !committed.ok())
+            return Fail(committed, *line.output);
+    } else if (const os::SystemError closed = CloseStandardOutput(); closed.failed()) {
+        return FailedToSave(closed);
     }
 
     if (line.stats)

@@ -2,12 +2,11 @@
 
 namespace torvane {
 
-WriteStatus ReplaceFileContents(const std::string& path, std::string_view bytes,
-                                TargetPolicy policy)
+FileResult ReplaceFileContents(const std::string& path, std::string_view bytes, TargetPolicy policy)
 {
     AtomicFileWriter writer(path, policy);
-    if (writer.openStatus() != WriteStatus::Ok)
-        return writer.openStatus();
+    if (!writer.openResult().ok())
+        return writer.openResult();
     writer.write(bytes);
     return writer.commit();
 }

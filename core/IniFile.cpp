@@ -3,7 +3,6 @@
 #include "core/AtomicFile.h"
 #include "core/TextCodec.h"
 #include "core/TextLines.h"
-#include "core/UserError.h"
 #include "core/os/File.h"
 
 #include <algorithm>
@@ -270,9 +269,9 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
 std::string TextOfValue(std::string_view raw)
 {
     if (IsValidUtf8(raw))
-        return std::string(raw.substr(0, Utf8PrefixBytes(raw, MaxTextValueLength)));
+        return std::string(raw.substr(0, Utf8PrefixBytes(raw, kMaxTextValueLength)));
     // Windows-1251 has one byte per character.
-    return DecodeText(raw.substr(0, MaxTextValueLength), TextEncoding::Windows1251);
+    return DecodeText(raw.substr(0, kMaxTextValueLength), TextEncoding::Windows1251);
 }
 
 } // namespace ini
@@ -293,12 +292,12 @@ struct IniText
     bool writable = true;
 };
 
-// Reads the file; false when it cannot be read (missing, not a regular file, no access).
-bool ReadIniText(const std::string& fileName, IniText& text)
+// Reads the file; the failure when it cannot be read (missing, not a regular file, no access).
+FileResult ReadIniText(const std::string& fileName, IniText& text)
 {
     std::string bytes;
-    if (!ReadWholeFile(fileName, bytes))
-        return false;
+    if (const FileResult read = ReadWholeFile(fileName, bytes); !read.ok())
+        return read;
     // Windows tools write UTF-16 behind its byte-order mark, and the private-profile functions
     // then read and write the file in UTF-16; any other file is 8-bit.
     const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 2));
@@ -313,7 +312,7 @@ bool ReadIniText(const std::string& fileName, IniText& text)
         text.content = std::move(bytes);
         text.encoding = TextEncoding::Utf8;
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -324,7 +323,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const
 {
     IniText text;
-    if (!ReadIniText(fileName_, text))
+    if (!ReadIniText(fileName_, text).ok())
         return std::string(defaultValue);
     const std::string& content = text.content;
     const auto raw = ini::FindValue(content, section, key);
@@ -336,37 +335,40 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                                   std::int32_t defaultValue) const
 {
-    std::string text = ReadString(section, key, "");
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.replace(0, 2, "$");
-    return ParseInteger(text).value_or(defaultValue);
+    return ParseInteger(ReadString(section, key, "")).value_or(defaultValue);
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+FileResult IniFile::WriteString(std::string_view section, std::string_view key,
+                                std::string_view value)
 {
     IniText text;
     // A file that exists but cannot be read (a FIFO, a device, no access) must not be replaced by
     // one holding only this key.
-    if (!ReadIniText(fileName_, text)) {
-        if (!os::FileIsMissing(fileName_))
-            throw UserError("Unable to write to " + fileName_);
+    if (const FileResult read = ReadIniText(fileName_, text); !read.ok()) {
+        if (!read.reason.isMissingFile())
+            return read;
         text = IniText{};
     }
+    // Rewriting it would change bytes the program never meant to touch: the program's own refusal.
     if (!text.writable)
-        throw UserError("Unable to write to " + fileName_);
+        return {FileStatus::CannotCreate, {}};
     std::string updated = ini::WithValue(text.content, section, key, value);
     if (text.encoding != TextEncoding::Utf8) {
         // The text came from UTF-16 and goes back in it, its byte-order mark first.
         TextEncoding encoding = text.encoding;
         updated = EncodeText(updated, encoding) + text.strayByte;
     }
-    if (ReplaceFileContents(fileName_, updated, TargetPolicy::RegularFilesOnly) != WriteStatus::Ok)
-        throw UserError("Unable to write to " + fileName_);
+    return ReplaceFileContents(fileName_, updated, TargetPolicy::RegularFilesOnly);
 }
 
-void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
+FileResult IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
 {
-    WriteString(section, key, std::to_string(value));
+    return WriteString(section, key, std::to_string(value));
+}
+
+std::string IniFile::WriteErrorMessage() const
+{
+    return "Unable to write to " + fileName_;
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileResult.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,36 +52,40 @@ public:
     // fileName is the file's full name; the file need not exist.
     explicit IniFile(std::string fileName);
 
-    const std::string& FileName() const { return fileName_; }
-
     // The key's value as UTF-8, or defaultValue when the file cannot be read or has no such section
     // or key. A value that is not valid UTF-8 is taken as Windows-1251. At most
-    // MaxTextValueLength characters are returned; a longer value is cut, never inside a
+    // kMaxTextValueLength characters are returned; a longer value is cut, never inside a
     // character.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
 
-    // The key's value read as text with an empty default; a text longer than two characters that
-    // starts with "0x" or "0X" has those two replaced by "$"; then ParseInteger. defaultValue when
-    // the key is missing or does not convert.
+    // The key's value read as text with an empty default and converted by ParseInteger;
+    // defaultValue when the key is missing or does not convert.
     std::int32_t ReadInteger(std::string_view section, std::string_view key,
                              std::int32_t defaultValue) const;
 
     // Sets the key's value, creating the file, the section and the key as needed. The file is
-    // replaced atomically. Throws UserError("Unable to write to " + FileName()) when the file
+    // replaced atomically. Returns Ok, or the failure (with the system's reason) when the file
     // cannot be read back or written (a missing or read-only folder, a file the process may not
     // write, a directory in its place, a full disk); the file is then left exactly as it was.
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Every such failure is shown as WriteErrorMessage().
+    [[nodiscard]] FileResult WriteString(std::string_view section, std::string_view key,
+                                         std::string_view value);
 
     // Writes the value's decimal text, with "-" when negative, as WriteString does.
-    void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+    [[nodiscard]] FileResult WriteInteger(std::string_view section, std::string_view key,
+                                          std::int32_t value);
+
+    // The message for a write the file refused: "Unable to write to " and the file's name, without
+    // the full stop the error box adds (see WithFullStop).
+    std::string WriteErrorMessage() const;
 
 private:
     std::string fileName_;
 };
 
 // Characters a read returns at most (the private-profile functions read into 2048 characters).
-inline constexpr std::size_t MaxTextValueLength = 2047;
+inline constexpr std::size_t kMaxTextValueLength = 2047;
 
 // The integer conversion of the settings file (a signed 32-bit result):
 // - blanks (code 32) at the start are skipped, no other character;
@@ -104,7 +110,7 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
                       std::string_view value);
 
 // A raw value as ReadString returns it: UTF-8 (Windows-1251 decoded when it is not valid UTF-8),
-// cut after MaxTextValueLength characters.
+// cut after kMaxTextValueLength characters.
 std::string TextOfValue(std::string_view raw);
 
 // value as it is stored: each CR LF, CR or LF becomes one blank.

@@ -4,7 +4,7 @@ namespace torvane {
 
 Settings::Settings()
 {
-    for (const SettingKey& key : SettingKeys) {
+    for (const SettingKey& key : kSettingKeys) {
         if (key.integerField)
             this->*key.integerField = key.integerDefault;
         else
@@ -15,24 +15,27 @@ Settings::Settings()
 Settings LoadSettings(const IniFile& file)
 {
     Settings settings;
-    for (const SettingKey& key : SettingKeys) {
+    for (const SettingKey& key : kSettingKeys) {
         if (key.integerField)
             settings.*key.integerField =
-                file.ReadInteger(SettingsSection, key.name, key.integerDefault);
+                file.ReadInteger(kSettingsSection, key.name, key.integerDefault);
         else
-            settings.*key.textField = file.ReadString(SettingsSection, key.name, key.textDefault);
+            settings.*key.textField = file.ReadString(kSettingsSection, key.name, key.textDefault);
     }
     return settings;
 }
 
-void SaveSettings(IniFile& file, const Settings& settings)
+FileResult SaveSettings(IniFile& file, const Settings& settings)
 {
-    for (const SettingKey& key : SettingKeys) {
-        if (key.integerField)
-            file.WriteInteger(SettingsSection, key.name, settings.*key.integerField);
-        else
-            file.WriteString(SettingsSection, key.name, settings.*key.textField);
+    for (const SettingKey& key : kSettingKeys) {
+        const FileResult written =
+            key.integerField
+                ? file.WriteInteger(kSettingsSection, key.name, settings.*key.integerField)
+                : file.WriteString(kSettingsSection, key.name, settings.*key.textField);
+        if (!written.ok())
+            return written;
     }
+    return {};
 }
 
 } // namespace torvane

@@ -10,7 +10,7 @@
 namespace torvane {
 
 // What the program keeps from one run to the next. A default-constructed record holds the
-// defaults of SettingKeys.
+// defaults of kSettingKeys.
 struct Settings
 {
     std::int32_t left;
@@ -30,7 +30,7 @@ struct Settings
 };
 
 // The section that holds every key of the settings file.
-inline constexpr std::string_view SettingsSection = "Option";
+inline constexpr std::string_view kSettingsSection = "Option";
 
 // One key of the settings file and the record field it stores: an integer key has integerField
 // and integerDefault, a text key textField and textDefault.
@@ -44,7 +44,7 @@ struct SettingKey
 };
 
 // The keys in the order they are read and written.
-inline constexpr std::array<SettingKey, 8> SettingKeys = {{
+inline constexpr std::array<SettingKey, 8> kSettingKeys = {{
     {"Left", &Settings::left, 200, nullptr, {}},
     {"Top", &Settings::top, 160, nullptr, {}},
     {"Width", &Settings::width, 410, nullptr, {}},
@@ -59,8 +59,9 @@ inline constexpr std::array<SettingKey, 8> SettingKeys = {{
 // key's default.
 Settings LoadSettings(const IniFile& file);
 
-// Writes the keys in table order. The first write the system refuses throws UserError
-// ("Unable to write to " + the file's name) and the keys after it are not written.
-void SaveSettings(IniFile& file, const Settings& settings);
+// Writes the keys in table order. The first write the file refuses stops the save: its failure is
+// returned (shown as file.WriteErrorMessage()) and the keys after it are not written. Ok
+// otherwise.
+[[nodiscard]] FileResult SaveSettings(IniFile& file, const Settings& settings);
 
 } // namespace torvane

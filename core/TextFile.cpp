@@ -24,25 +24,14 @@ std::string FileErrorMessage(FileStatus status, std::string_view fileName)
     return {};
 }
 
-FileStatus FileStatusOf(WriteStatus status)
-{
-    switch (status) {
-    case WriteStatus::Ok:
-        break;
-    case WriteStatus::CannotCreate:
-        return FileStatus::CannotCreate;
-    case WriteStatus::WriteFailed:
-        return FileStatus::WriteFailed;
-    }
-    return FileStatus::Ok;
-}
-
 LoadedText LoadTextFile(const std::string& path)
 {
     LoadedText loaded;
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    if (const FileResult read = ReadWholeFile(path, bytes); !read.ok()) {
+        // The window has one message for both: the file could not be had.
         loaded.status = FileStatus::CannotOpen;
+        loaded.reason = read.reason;
         return loaded;
     }
     loaded.encoding = DetectEncoding(bytes);
@@ -61,7 +50,9 @@ SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncod
     SavedText saved;
     saved.encoding = encoding;
     const std::string bytes = EncodeText(LfToCrLf(text), saved.encoding).append(strayByte);
-    saved.status = FileStatusOf(ReplaceFileContents(path, bytes, TargetPolicy::RegularFilesOnly));
+    const FileResult written = ReplaceFileContents(path, bytes, TargetPolicy::RegularFilesOnly);
+    saved.status = written.status;
+    saved.reason = written.reason;
     return saved;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileResult.h"
 #include "core/TextCodec.h"
 
 #include <string>
@@ -7,27 +8,15 @@
 
 namespace torvane {
 
-enum class WriteStatus;
-
-// How a file command ended. Every failure has the message the user is shown for it.
-enum class FileStatus {
-    Ok,
-    CannotOpen,   // the file could not be opened or read whole; nothing was read
-    CannotRead,   // the file was opened but not all of its bytes could be read
-    CannotCreate, // the file could not be created or replaced; nothing was touched
-    WriteFailed,  // writing or flushing failed; the old file is untouched
-};
-
 // The message for a failure with the file the user named fileName, without the full stop the
-// error box and the command-line tool add (see WithFullStop). Empty for Ok.
+// error box and the command-line tool add (see WithFullStop), nor the system's reason, which the
+// command-line tool adds after it. Empty for Ok.
 std::string FileErrorMessage(FileStatus status, std::string_view fileName);
-
-// The outcome of an atomic write (see AtomicFile.h) as a file command's status.
-FileStatus FileStatusOf(WriteStatus status);
 
 struct LoadedText
 {
     FileStatus status = FileStatus::Ok;
+    os::SystemError reason; // the system's, for a failure (see FileResult)
     // UTF-8 with LF breaks; empty unless status is Ok.
     std::string text;
     // What SaveTextFile writes the text back in.
@@ -44,12 +33,13 @@ struct LoadedText
 
 // Reads a text file: its encoding is detected (DetectEncoding), its bytes decoded without their
 // byte-order mark and stray byte, and its breaks (CR LF, LF, lone CR) become LF. path is UTF-8.
-// The status is Ok or CannotOpen.
+// The status is Ok or CannotOpen, also when reading failed midway.
 LoadedText LoadTextFile(const std::string& path);
 
 struct SavedText
 {
     FileStatus status = FileStatus::Ok;
+    os::SystemError reason; // the system's, for a failure (see FileResult)
     // The encoding the file was written in: the one asked for, or UTF-8 when that was
     // Windows-1251 and the text holds a character the code page lacks.
     TextEncoding encoding = TextEncoding::Utf8;

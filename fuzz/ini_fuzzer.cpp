@@ -75,9 +75,9 @@ std::size_t Utf8Length(std::string_view text)
     return n;
 }
 
-const std::vector<std::string> Sections = {"Option", "option", " OPTION ", "Other", "[x"};
-const std::vector<std::string> Keys = {"Left",  "Top",   "Width", "Height",  "Empty",
-                                       "Align", "Befor", "After", " befor ", "k"};
+const std::vector<std::string> kSections = {"Option", "option", " OPTION ", "Other", "[x"};
+const std::vector<std::string> kKeys = {"Left",  "Top",   "Width", "Height",  "Empty",
+                                        "Align", "Befor", "After", " befor ", "k"};
 
 } // namespace
 
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const bool freeNames = input.ConsumeBool();
     std::string section =
-        Sections[input.ConsumeIntegralInRange<std::size_t>(0, Sections.size() - 1)];
-    std::string key = Keys[input.ConsumeIntegralInRange<std::size_t>(0, Keys.size() - 1)];
+        kSections[input.ConsumeIntegralInRange<std::size_t>(0, kSections.size() - 1)];
+    std::string key = kKeys[input.ConsumeIntegralInRange<std::size_t>(0, kKeys.size() - 1)];
     if (freeNames) {
         section = input.ConsumeRandomLengthString(12);
         key = input.ConsumeRandomLengthString(12);
@@ -96,14 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = input.ConsumeRandomLengthString(64);
     const std::string content = input.ConsumeRemainingBytesAsString();
 
-    for (const auto& s : Sections) {
-        for (const auto& k : Keys) {
+    for (const auto& s : kSections) {
+        for (const auto& k : kKeys) {
             const auto raw = ini::FindValue(content, s, k);
             if (!raw)
                 continue;
             const std::string text = ini::TextOfValue(*raw);
             Check(IsValidUtf8(text), "a value reads as valid UTF-8");
-            Check(Utf8Length(text) <= MaxTextValueLength, "a value is cut at 2047 characters");
+            Check(Utf8Length(text) <= kMaxTextValueLength, "a value is cut at 2047 characters");
             if (const auto n = ParseInteger(text);
                 n && text.find_first_not_of("0123456789") == std::string::npos)
                 Check(ParseInteger(std::to_string(*n)) == n, "decimal text converts back");
@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(keyExisted ? after == before : (after == before + 1 || after == before + 2),
           "a write adds the key's line, and the section's when it is new, and nothing else");
 
-    for (const auto& s : Sections) {
-        for (const auto& k : Keys) {
+    for (const auto& s : kSections) {
+        for (const auto& k : kKeys) {
             if (SameName(s, section) && SameName(k, key))
                 continue;
             Check(ini::FindValue(content, s, k) == ini::FindValue(updated, s, k),

@@ -1,13 +1,19 @@
-# The Debian package: `cpack -G DEB` in the build folder makes torvane_VERSION_ARCH.deb with what
-# `cmake --install` puts under a prefix, placed under /usr.
+# The packages, made from what `cmake --install` puts under a prefix:
+# - Linux: `cpack -G DEB` in the build folder makes torvane_VERSION_ARCH.deb, placed under /usr;
+# - Windows: `cpack -G ZIP` (or the target torvane-zip) makes Torvane-VERSION-win64.zip, the two
+#   programs side by side with README.txt and LICENSE.txt; the target torvane-msi makes
+#   Torvane-VERSION-win64.msi with wixl (packaging/windows/MakeMsi.cmake).
 
 set(CPACK_PACKAGE_NAME torvane)
-set(CPACK_PACKAGE_VENDOR "Torvane")
+set(CPACK_PACKAGE_VENDOR "${TORVANE_COPYRIGHT_HOLDER}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Torvane <author@torvane.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "number the lines of a text")
-set(CPACK_PACKAGE_HOMEPAGE_URL "http://torvane.example.org")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://torvane.example.org")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+if(NOT WIN32)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -26,11 +32,146 @@ editor's content, ready to be saved or copied.
 
 The command torvane-number applies the same numbering to files and pipes.")
 
+if(WIN32)
+    # On Windows everything sits in one folder: Program Files\Torvane, or an unpacked zip.
+    # The texts go as plain text with CR LF line ends, which every Windows editor shows; the
+    # README, which holds characters outside ASCII, with a UTF-8 byte-order mark as well.
+    set(TORVANE_WINDOWS_TEXTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging/windows")
+    foreach(_torvane_text "README.md:README.txt" "LICENSE:LICENSE.txt")
+        string(REPLACE ":" ";" _torvane_text "${_torvane_text}")
+        list(GET _torvane_text 0 _torvane_from)
+        list(GET _torvane_text 1 _torvane_to)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     "${PROJECT_SOURCE_DIR}/${_torvane_from}")
+        file(READ "${PROJECT_SOURCE_DIR}/${_torvane_from}" _torvane_content)
+        string(REPLACE "\r\n" "\n" _torvane_content "${_torvane_content}")
+        string(REPLACE "\n" "\r\n" _torvane_content "${_torvane_content}")
+        if(NOT _torvane_content MATCHES "^[\t\r\n -~]*$")
+            string(ASCII 239 187 191 _torvane_byte_order_mark)
+            string(PREPEND _torvane_content "${_torvane_byte_order_mark}")
+        endif()
+        file(WRITE "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}.new" "${_torvane_content}")
+        # Rewritten only when it changes, so that a configure run does not make the packages stale.
+        file(COPY_FILE "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}.new"
+             "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}" ONLY_IF_DIFFERENT)
+        file(REMOVE "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}.new")
+        install(FILES "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}" DESTINATION .)
+    endforeach()
+    # The native window (a target Torvane that is not the Qt program, which installs itself).
+    if(TARGET Torvane AND NOT TORVANE_BUILD_APP)
+        install(TARGETS Torvane RUNTIME DESTINATION .)
+    endif()
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(TORVANE_WINDOWS_ARCHITECTURE win64)
+    else()
+        set(TORVANE_WINDOWS_ARCHITECTURE win32)
+    endif()
+    set(CPACK_GENERATOR ZIP)
+    set(TORVANE_WINDOWS_PACKAGE_NAME "Torvane-${PROJECT_VERSION}-${TORVANE_WINDOWS_ARCHITECTURE}")
+    set(CPACK_PACKAGE_FILE_NAME "${TORVANE_WINDOWS_PACKAGE_NAME}")
+endif()
+
 include(CPack)
 
-# A Debian package carries its changelog; the program's own folder under share/doc holds it.
+if(WIN32)
+    set(TORVANE_ZIP "${CMAKE_BINARY_DIR}/${TORVANE_WINDOWS_PACKAGE_NAME}.zip")
+    add_custom_target(torvane-zip
+        COMMAND "${CMAKE_CPACK_COMMAND}" -G ZIP --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+        COMMENT "Making ${TORVANE_WINDOWS_PACKAGE_NAME}.zip"
+        VERBATIM)
+    add_dependencies(torvane-zip torvane-number)
+
+    # The installer: per machine, into Program Files\Torvane. Every version shares the upgrade
+    # code, so that installing a newer one replaces the one installed; never change it.
+    set(TORVANE_MSI_UPGRADE_CODE 8246AD26-3DF8-4485-A37C-AC55570638CD)
+    set(TORVANE_MSI "${CMAKE_BINARY_DIR}/${TORVANE_WINDOWS_PACKAGE_NAME}.msi")
+    find_program(TORVANE_WIXL wixl DOC "wixl from msitools, which makes the Windows installer")
+    if(TORVANE_WIXL)
+        # The arguments of packaging/windows/MakeMsi.cmake but the version and the output, which
+        # the tests also give for an installer of an older version.
+        set(TORVANE_MSI_SCRIPT_ARGUMENTS
+            "-DTORVANE_BUILD_DIR=${CMAKE_BINARY_DIR}"
+            "-DTORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "-DTORVANE_WIXL=${TORVANE_WIXL}"
+            "-DTORVANE_MSI_UPGRADE_CODE=${TORVANE_MSI_UPGRADE_CODE}"
+            "-DTORVANE_MSI_ARCHITECTURE=${TORVANE_WINDOWS_ARCHITECTURE}"
+            "-DTORVANE_PUBLISHER=${TORVANE_COPYRIGHT_HOLDER}"
+            "-DTORVANE_COPYRIGHT=${TORVANE_COPYRIGHT}"
+            "-DTORVANE_LICENSE=${TORVANE_LICENSE}"
+            "-DTORVANE_HOMEPAGE=${CPACK_PACKAGE_HOMEPAGE_URL}")
+        add_custom_target(torvane-msi
+            COMMAND "${CMAKE_COMMAND}" ${TORVANE_MSI_SCRIPT_ARGUMENTS}
+                "-DTORVANE_MSI_VERSION=${PROJECT_VERSION}" "-DTORVANE_MSI=${TORVANE_MSI}"
+                -P "${PROJECT_SOURCE_DIR}/packaging/windows/MakeMsi.cmake"
+            COMMENT "Making ${TORVANE_WINDOWS_PACKAGE_NAME}.msi"
+            VERBATIM)
+        add_dependencies(torvane-msi torvane-number)
+    else()
+        message(STATUS "wixl not found: no target torvane-msi")
+    endif()
+    if(TARGET Torvane)
+        add_dependencies(torvane-zip Torvane)
+        if(TARGET torvane-msi)
+            add_dependencies(torvane-msi Torvane)
+        endif()
+    endif()
+
+    # Their tests, under wine in the build's prefix: the packages are made first (a fixture),
+    # then unpacked, installed, upgraded and removed (tests/install/windows_*.sh).
+    find_program(TORVANE_UNZIP unzip)
+    find_program(TORVANE_MSIINFO msiinfo)
+    find_program(TORVANE_MSIDUMP msidump)
+    if(TORVANE_BUILD_TESTS AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine" AND TORVANE_UNZIP
+       AND TORVANE_MSIINFO AND TORVANE_MSIDUMP AND TARGET torvane-msi AND XVFB_EXECUTABLE
+       AND XDOTOOL_EXECUTABLE AND OPENBOX_EXECUTABLE)
+        set(_torvane_tests "${PROJECT_SOURCE_DIR}/tests/install")
+        add_test(NAME windows_packages
+                 COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}"
+                         --target torvane-zip torvane-msi)
+        set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages
+                             TIMEOUT 600 RUN_SERIAL TRUE)
+        add_test(NAME windows_zip
+                 COMMAND "${_torvane_tests}/windows_zip_check.sh" "${TORVANE_ZIP}"
+                         "${PROJECT_SOURCE_DIR}" "${PROJECT_VERSION}")
+        add_test(NAME windows_msi
+                 COMMAND "${_torvane_tests}/windows_msi_check.sh" "${TORVANE_MSI}"
+                         "${PROJECT_VERSION}" "${TORVANE_MSI_UPGRADE_CODE}"
+                         "${PROJECT_SOURCE_DIR}/packaging/windows/MakeMsi.cmake"
+                         "${CMAKE_COMMAND}" ${TORVANE_MSI_SCRIPT_ARGUMENTS})
+        add_test(NAME windows_zip_window
+                 COMMAND "${_torvane_tests}/windows_window_check.sh" zip "${TORVANE_ZIP}")
+        add_test(NAME windows_msi_window
+                 COMMAND "${_torvane_tests}/windows_window_check.sh" msi "${TORVANE_MSI}")
+        set_tests_properties(windows_zip windows_msi windows_zip_window windows_msi_window
+            PROPERTIES FIXTURES_REQUIRED "emulator;windows_packages" RUN_SERIAL TRUE TIMEOUT 600
+                       ENVIRONMENT "${TORVANE_EMULATOR_ENVIRONMENT}" SKIP_RETURN_CODE 77)
+    else()
+        message(STATUS "Tests of the Windows packages not registered: wine, unzip, msitools, "
+                       "wixl, Xvfb, xdotool or openbox missing")
+    endif()
+endif()
+
+# A Debian package carries its changelog and its copyright file; the program's own folder under
+# share/doc holds them.
 if(UNIX AND NOT APPLE)
     include(GNUInstallDirs)
+    # The copyright file in Debian's machine-readable format, its licence text taken from LICENSE:
+    # the paragraphs after the copyright line, each line indented by one space and an empty line
+    # written as " .".
+    file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _torvane_license)
+    string(FIND "${_torvane_license}" "Permission is hereby granted" _torvane_license_start)
+    if(_torvane_license_start LESS 0)
+        message(FATAL_ERROR "LICENSE does not hold the MIT licence's text")
+    endif()
+    string(SUBSTRING "${_torvane_license}" ${_torvane_license_start} -1 _torvane_license)
+    string(STRIP "${_torvane_license}" _torvane_license)
+    string(REPLACE "\n\n" "\n.\n" _torvane_license "${_torvane_license}")
+    string(REPLACE "\n" "\n " TORVANE_LICENSE_DEP5_TEXT " ${_torvane_license}")
+    set(_torvane_copyright "${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright")
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${_torvane_copyright}" @ONLY)
+    install(FILES "${_torvane_copyright}"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}")
     find_program(TORVANE_GZIP gzip)
     if(TORVANE_GZIP)
         set(_torvane_changelog "${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog")

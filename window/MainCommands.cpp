@@ -192,8 +192,8 @@ void MainCommands::FormCreate()
     const Settings settings = LoadSettings(SettingsFile);
     // The stored position is kept when its title bar lies on a present screen; a first run, or a
     // position left behind by a screen that is gone, is centred at the first showing instead.
-    const bool positionStored = !SettingsFile.ReadString(SettingsSection, "Left", "").empty() &&
-                                !SettingsFile.ReadString(SettingsSection, "Top", "").empty();
+    const bool positionStored = !SettingsFile.ReadString(kSettingsSection, "Left", "").empty() &&
+                                !SettingsFile.ReadString(kSettingsSection, "Top", "").empty();
     const std::optional<ScreenRect> screen =
         positionStored ? front_.screens.availableAreaAt(std::int64_t{settings.left} + kTitleBarX,
                                                         std::int64_t{settings.top} + kTitleBarY)
@@ -203,12 +203,12 @@ void MainCommands::FormCreate()
     // All in 64 bits, so that no stored value, however far out, overflows. The window fits the
     // available area of its screen, but is never below the minimum width nor so low that the
     // title bar and the toolbar are out of view.
-    constexpr std::int64_t lowest = kDesignFrameHeight + kMinimumClientHeight;
+    constexpr std::int64_t kLowest = kDesignFrameHeight + kMinimumClientHeight;
     const ScreenRect area = screen ? *screen : front_.screens.primaryAvailableArea();
     const std::int64_t width = std::min(std::max<std::int64_t>(settings.width, kMinimumWidth),
                                         std::max<std::int64_t>(area.width, kMinimumWidth));
-    const std::int64_t height = std::min(std::max<std::int64_t>(settings.height, lowest),
-                                         std::max<std::int64_t>(area.height, lowest));
+    const std::int64_t height = std::min(std::max<std::int64_t>(settings.height, kLowest),
+                                         std::max<std::int64_t>(area.height, kLowest));
     front_.frame.resize(width, height);
     if (positionKept_) {
         // A window that fits its screen lies wholly inside it (a position stored at another
@@ -261,7 +261,8 @@ void MainCommands::FormClose()
     settings.alignmentItem = front_.options.alignmentItem();
     settings.prefix = FieldText(front_.options.prefix());
     settings.suffix = FieldText(front_.options.suffix());
-    SaveSettings(SettingsFile, settings);
+    if (!SaveSettings(SettingsFile, settings).ok())
+        throw UserError(SettingsFile.WriteErrorMessage());
 }
 
 bool MainCommands::CloseRequested()

@@ -8,6 +8,7 @@
 #include "core/IniFile.h"
 #include "core/Numbering.h"
 #include "core/TextCodec.h"
+#include "core/Version.h"
 #include "window/FrontEnd.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 namespace torvane {
 
 // The application title: the windows' caption, the error box's caption, the mail link's subject.
-inline constexpr std::string_view kApplicationTitle = "Torvane  ver 1.0";
+inline constexpr std::string_view kApplicationTitle = kApplicationTitleText;
 
 // The option groups' items in their designed order.
 inline constexpr std::string_view kEmptyLineItems[] = {"Нумеровать", "Пропускать", "Удалять"};

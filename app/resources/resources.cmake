@@ -15,7 +15,14 @@ set(TORVANE_ICON_SIZES 16 32 48 64 128 256)
 # The desktop entry and the metadata are named by this id, as the desktop's menus expect.
 set(TORVANE_APP_ID org.example.torvane.Torvane)
 set(TORVANE_DESKTOP_ENTRY "${TORVANE_RESOURCES_DIR}/linux/${TORVANE_APP_ID}.desktop")
-set(TORVANE_METAINFO "${TORVANE_RESOURCES_DIR}/linux/${TORVANE_APP_ID}.metainfo.xml")
+# The metadata and the window's manual page carry the project's version and release date.
+set(TORVANE_METAINFO "${TORVANE_GENERATED_DIR}/linux/${TORVANE_APP_ID}.metainfo.xml")
+configure_file("${TORVANE_RESOURCES_DIR}/linux/${TORVANE_APP_ID}.metainfo.xml.in"
+               "${TORVANE_METAINFO}" @ONLY)
+set(TORVANE_WINDOW_MAN_PAGE "${TORVANE_GENERATED_DIR}/linux/Torvane.1")
+configure_file("${TORVANE_RESOURCES_DIR}/linux/Torvane.1.in" "${TORVANE_WINDOW_MAN_PAGE}" @ONLY)
+# Read by tests/CMakeLists.txt, which checks the page.
+set(TORVANE_WINDOW_MAN_PAGE "${TORVANE_WINDOW_MAN_PAGE}" PARENT_SCOPE)
 
 set(_torvane_image_files)
 foreach(_name IN LISTS TORVANE_TOOLBAR_IMAGES)
@@ -35,29 +42,8 @@ qt_add_resources(torvane_app "torvane_images"
     FILES ${_torvane_image_files}
 )
 
-if(WIN32)
-    enable_language(RC)
-    set(_torvane_rc "${TORVANE_RESOURCES_DIR}/windows/Torvane.rc")
-    target_sources(Torvane PRIVATE "${_torvane_rc}")
-    set_property(SOURCE "${_torvane_rc}" APPEND PROPERTY
-        INCLUDE_DIRECTORIES "${TORVANE_RESOURCES_DIR}/windows")
-    set_property(SOURCE "${_torvane_rc}" APPEND PROPERTY
-        OBJECT_DEPENDS
-            "${TORVANE_RESOURCES_DIR}/windows/Torvane.ico"
-            "${TORVANE_RESOURCES_DIR}/windows/Torvane.manifest"
-            "${TORVANE_RESOURCES_DIR}/windows/Torvane-anyarch.manifest")
-    # The designed manifest names the x86 common controls, which only a 32-bit x86 process
-    # can load; any other build takes the same manifest for every architecture.
-    if(NOT (CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|X86|i[3-6]86|AMD64|x86_64)$"))
-        set_property(SOURCE "${_torvane_rc}" APPEND PROPERTY
-            COMPILE_DEFINITIONS TORVANE_MANIFEST_ANY_ARCH)
-    endif()
-    if(MSVC)
-        # The manifest comes from the resource script; a second one from the linker would
-        # clash with it.
-        target_link_options(Torvane PRIVATE /MANIFEST:NO)
-    endif()
-endif()
+# On Windows: the icon, the manifest and the version record (cmake/WindowsResources.cmake).
+torvane_add_windows_resources(Torvane)
 
 if(UNIX AND NOT APPLE)
     include(GNUInstallDirs)
@@ -67,10 +53,9 @@ if(UNIX AND NOT APPLE)
         set(_torvane_man "${CMAKE_CURRENT_BINARY_DIR}/Torvane.1")
         add_custom_command(
             OUTPUT "${_torvane_man}.gz"
-            COMMAND "${CMAKE_COMMAND}" -E copy "${TORVANE_RESOURCES_DIR}/linux/Torvane.1"
-                "${_torvane_man}"
+            COMMAND "${CMAKE_COMMAND}" -E copy "${TORVANE_WINDOW_MAN_PAGE}" "${_torvane_man}"
             COMMAND "${TORVANE_GZIP}" -9nf "${_torvane_man}"
-            DEPENDS "${TORVANE_RESOURCES_DIR}/linux/Torvane.1"
+            DEPENDS "${TORVANE_WINDOW_MAN_PAGE}"
             VERBATIM)
         add_custom_target(Torvane-man ALL DEPENDS "${_torvane_man}.gz")
         install(FILES "${_torvane_man}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
@@ -106,8 +91,8 @@ if(TORVANE_BUILD_TESTS)
                     --preprocessor-arg=-E --preprocessor-arg=-xc
                     --preprocessor-arg=-DRC_INVOKED
                     ${_define}
-                    -I "${TORVANE_RESOURCES_DIR}/windows"
-                    -i "${TORVANE_RESOURCES_DIR}/windows/Torvane.rc"
+                    -I "${TORVANE_WINDOWS_GENERATED_DIR}" -I "${TORVANE_RESOURCES_DIR}/windows"
+                    -i "${TORVANE_WINDOWS_RC}"
                     -O coff
                     -o "${CMAKE_CURRENT_BINARY_DIR}/Torvane_rc_${_variant}.o"
                 WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")

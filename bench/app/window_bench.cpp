@@ -13,6 +13,7 @@
 #include "app/QtServices.h"
 #include "app/QtText.h"
 #include "app/RadioGroup.h"
+#include "app/TextEditor.h"
 #include "app/Unit1.h"
 #include "core/Numbering.h"
 #include "tests/support/NumberingModel.h"
@@ -55,16 +56,16 @@ void ReturnFreeMemory()
 std::string MakeText(long lines, int length)
 {
     std::mt19937 random(20261212);
-    static const char* const words[] = {"alpha", "строка", "number", "текст",
-                                        "line",  "of",     "the",    "Torvane",
-                                        "data",  "пример", "x",      "0123456789"};
+    static const char* const kWords[] = {"alpha", "строка", "number", "текст",
+                                         "line",  "of",     "the",    "Torvane",
+                                         "data",  "пример", "x",      "0123456789"};
     const std::size_t content = static_cast<std::size_t>(std::max(length - 2, 0));
     std::string text;
     text.reserve(static_cast<std::size_t>(lines) * static_cast<std::size_t>(length));
     for (long i = 0; i < lines; ++i) {
         std::size_t written = 0;
         for (;;) {
-            const char* word = words[random() % std::size(words)];
+            const char* word = kWords[random() % std::size(kWords)];
             const std::size_t size = std::strlen(word) + 1;
             if (written + size > content)
                 break;

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -96,25 +98,39 @@ ResolvedName ResolveLinks(std::string path)
     return {std::move(path), std::nullopt};
 }
 
-// A descriptor to write a descriptor's name through, or -1. This process's own descriptor is
-// used itself (a copy of it), so that its offset and append mode hold: reopening the name would
-// start at the beginning of the file. Another process's is opened as the file it names, a
-// regular file for appending, so that nothing in it is overwritten.
-int OpenDescriptorLink(const std::string& path, const DescriptorLink& link)
+// A descriptor, or the system's reason why none could be had.
+struct Opened
+{
+    int fd = -1;
+    os::SystemError error;
+};
+
+// What a call that returns a descriptor gave, its reason taken at once.
+Opened OpenedOrFailed(int fd)
+{
+    if (fd < 0)
+        return {-1, os::SystemError::Last()};
+    return {fd, {}};
+}
+
+// A descriptor to write a descriptor's name through. This process's own descriptor is used itself
+// (a copy of it), so that its offset and append mode hold: reopening the name would start at the
+// beginning of the file. Another process's is opened as the file it names, a regular file for
+// appending, so that nothing in it is overwritten.
+Opened OpenDescriptorLink(const std::string& path, const DescriptorLink& link)
 {
     if (link.ownProcess) {
         const int flags = ::fcntl(link.descriptor, F_GETFL);
         if (flags < 0)
-            return -1;
-        if ((flags & O_ACCMODE) == O_RDONLY) {
-            errno = EBADF; // the reason the caller reports: not open for writing
-            return -1;
-        }
-        return ::fcntl(link.descriptor, F_DUPFD_CLOEXEC, 0);
+            return {-1, os::SystemError::Last()};
+        // What writing to it would say: not open for writing.
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            return {-1, os::SystemError(EBADF)};
+        return OpenedOrFailed(::fcntl(link.descriptor, F_DUPFD_CLOEXEC, 0));
     }
     struct stat st;
     const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_APPEND : 0));
+    return OpenedOrFailed(::open(path.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_APPEND : 0)));
 }
 
 // A short name of its own, never derived from the target's: the target's name may already use
@@ -128,128 +144,408 @@ std::string TemporaryNameIn(const std::string& folder)
            "-" + std::to_string(tick % 1000000) + ".tmp";
 }
 
-int CreateNamedTemporary(const std::string& folder, std::string& tempPath)
+Opened CreateNamedTemporary(const std::string& folder, mode_t mode, std::string& tempPath)
 {
+    Opened created;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryNameIn(folder);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        const os::TemporaryFileChange change;
+        created =
+            OpenedOrFailed(::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (created.fd >= 0) {
             os::SetTemporaryFileName(tempPath);
-            return fd;
+            return created;
         }
-        if (errno != EEXIST)
+        if (created.error.code() != EEXIST)
             break;
     }
     tempPath.clear();
-    return -1;
+    return created;
 }
 
 // A file in folder that has no name until it is linked in; -1 where the system or the file
 // system has none (EOPNOTSUPP, EISDIR, EINVAL from older kernels) or where /proc, which links it
 // in, is missing.
-int CreateUnnamedTemporary(const std::string& folder)
+int CreateUnnamedTemporary(const std::string& folder, mode_t mode)
 {
 #if defined(O_TMPFILE)
     if (::access("/proc/self/fd", X_OK) != 0)
         return -1;
-    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
 #else
     (void)folder;
+    (void)mode;
     return -1;
 #endif
 }
 
+// A new file in folder, open for reading and writing: unnamed where the system allows (unnamed is
+// then set), else under a short hidden name (tempPath), published for removal on an interruption.
+// mode is less the umask, as for any new file, or follows the folder's default access list.
+Opened CreateTemporaryIn(const std::string& folder, mode_t mode, std::string& tempPath,
+                         bool& unnamed)
+{
+    const int fd = CreateUnnamedTemporary(folder, mode);
+    unnamed = fd >= 0;
+    if (unnamed)
+        return {fd, {}};
+    return CreateNamedTemporary(folder, mode, tempPath);
+}
+
 // Gives an unnamed file a short name in folder, published for removal on an interruption.
-bool LinkUnnamedTemporary(int fd, const std::string& folder, std::string& tempPath)
+// Returns the system's reason when it cannot.
+os::SystemError LinkUnnamedTemporary(int fd, const std::string& folder, std::string& tempPath)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    os::SystemError error;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryNameIn(folder);
+        const os::TemporaryFileChange change;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             os::SetTemporaryFileName(tempPath);
-            return true;
+            return {};
         }
-        if (errno != EEXIST)
+        error = os::SystemError::Last();
+        if (error.code() != EEXIST)
             break;
     }
     tempPath.clear();
-    return false;
+    return error;
+}
+
+// A private file outside the target's folder ($TMPDIR, else /tmp), gone with the process: unnamed,
+// or removed as soon as it is made.
+Opened CreateFileElsewhere()
+{
+    const char* const variable = std::getenv("TMPDIR");
+    const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+#if defined(O_TMPFILE)
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return {unnamed, {}};
+#endif
+    std::string name = folder + "/.torvane-XXXXXX";
+    // Its name lives only for this step, which no interruption cuts in two.
+    const os::TemporaryFileChange change;
+    const Opened created = OpenedOrFailed(::mkostemp(name.data(), O_CLOEXEC));
+    if (created.fd >= 0)
+        ::unlink(name.c_str());
+    return created;
+}
+
+// The names of a file's extended attributes; false when they cannot be listed. A file system
+// without extended attributes lists none.
+bool ListAttributes(int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        if (size == 0)
+            return true;
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t listed = ::flistxattr(fd, list.data(), list.size());
+        if (listed < 0) {
+            if (errno == ERANGE)
+                continue; // one was added meanwhile
+            return false;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+            names.emplace_back(list.data() + at);
+            at += names.back().size() + 1;
+        }
+        return true;
+    }
+}
+
+enum class Attribute { Read, Missing, Unreadable };
+
+Attribute ReadAttribute(int fd, const std::string& name, std::string& value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (read >= 0) {
+                value.resize(static_cast<std::size_t>(read));
+                return Attribute::Read;
+            }
+        }
+        if (errno == ERANGE)
+            continue; // it grew meanwhile
+        return errno == ENODATA ? Attribute::Missing : Attribute::Unreadable;
+    }
+}
+
+// Gives the file to exactly the extended attributes of the file from, copied as they are: its
+// access control list (system.posix_acl_access) among them, and none that from lacks (a list the
+// new file took from its folder's default). False when one cannot be read, set or removed.
+bool CopyExtendedAttributes(int from, int to)
+{
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (!ListAttributes(from, wanted) || !ListAttributes(to, present))
+        return false;
+    for (const std::string& name : present) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    }
+    std::string value;
+    std::string current;
+    for (const std::string& name : wanted) {
+        const Attribute read = ReadAttribute(from, name, value);
+        if (read == Attribute::Unreadable)
+            return false;
+        if (read == Attribute::Missing ||
+            (ReadAttribute(to, name, current) == Attribute::Read && current == value))
+            continue;
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Gives the new file fresh everything the old file (open as old, described by st) has besides its
+// content: owner and group, extended attributes and mode, in that order, because a change of owner
+// clears the set-user-ID and set-group-ID bits, and a mode set after the access control list keeps
+// the list's mask as it was. False unless every one of them is exactly the old file's: the process
+// may not give them (another owner's file, a group the user is not in) or the file system refuses.
+bool KeepAttributes(int old, const struct stat& st, int fresh)
+{
+    struct stat now;
+    if (::fstat(fresh, &now) != 0)
+        return false;
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(fresh, st.st_uid, st.st_gid) != 0)
+        return false;
+    if (!CopyExtendedAttributes(old, fresh) || ::fchmod(fresh, st.st_mode & 07777) != 0 ||
+        ::fstat(fresh, &now) != 0)
+        return false;
+    return now.st_uid == st.st_uid && now.st_gid == st.st_gid &&
+           (now.st_mode & 07777) == (st.st_mode & 07777);
+}
+
+// What a rename over the target may meet that writing it in place does not: a target that is a
+// mount point (a file bound into a container), or a sticky folder that lets only the owner
+// replace the file.
+bool InPlaceGetsPast(os::SystemError renameError)
+{
+    const int code = renameError.code();
+    return code == EBUSY || code == EXDEV || code == EPERM || code == EACCES;
+}
+
+// Writes the staged content over the target from its first byte and cuts the target to the new
+// length, then flushes it to disk. The new length is reserved first where the file system can,
+// so that a full disk is met before a byte of the target changes. An interruption waits for the
+// end, so that it never leaves the target half rewritten.
+FileResult WriteInPlace(int staged, int target)
+{
+    const os::TemporaryFileChange uninterrupted;
+    const auto failed = [] { return FileResult{FileStatus::WriteFailed, os::SystemError::Last()}; };
+    struct stat st;
+    if (::fstat(staged, &st) != 0)
+        return failed();
+    const off_t length = st.st_size;
+#if defined(FALLOC_FL_KEEP_SIZE)
+    // The size stays as it is until the write, so that a refused reservation changes nothing.
+    if (length > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
+        const os::SystemError error = os::SystemError::Last();
+        if (error.code() != EOPNOTSUPP && error.code() != ENOSYS && error.code() != EINVAL)
+            return {FileStatus::WriteFailed, error};
+    }
+#endif
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (off_t at = 0; at < length;) {
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<off_t>(length - at, static_cast<off_t>(piece.size())));
+        const ssize_t read = ::pread(staged, piece.data(), wanted, at);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return read < 0 ? failed() : FileResult{FileStatus::WriteFailed, os::SystemError(EIO)};
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t n = ::pwrite(target, piece.data() + written,
+                                       static_cast<std::size_t>(read - written), at + written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failed();
+            written += n;
+        }
+        at += read;
+    }
+    if (::ftruncate(target, length) != 0 || ::fsync(target) != 0)
+        return failed();
+    return {};
 }
 
 } // namespace
 
 struct AtomicFileWriter::State
 {
+    enum class Way {
+        Replace, // the new content goes to a temporary file that is renamed over the target
+        InPlace, // it is staged in a temporary file, then written over the target's own bytes
+        Direct,  // it goes straight to what the target names (a device, a descriptor)
+    };
+
     std::string target;   // the given name with symbolic links resolved
-    std::string tempPath; // empty while the temporary file has no name
-    int fd = -1;
+    std::string folder;   // the target's
+    std::string tempPath; // the temporary file's name while it has one
+    int fd = -1;          // where write() puts the bytes
+    int targetFd = -1;    // an existing target, open for writing in place
+    Way way = Way::Replace;
     bool unnamed = false;
-    bool inPlace = false;
-    bool failed = false;
+    os::SystemError writeError; // the first failed write's
     bool done = false;
+
+    FileResult open(std::string path, TargetPolicy policy);
+    FileResult stage();
+    FileResult replace();
+    void removeTemporary();
 };
+
+FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
+{
+    ResolvedName resolved = ResolveLinks(std::move(path));
+    target = std::move(resolved.path);
+    folder = DirectoryOf(target);
+    const bool othersInPlace = policy == TargetPolicy::WriteOthersInPlace;
+    const auto refused = [](os::SystemError reason) {
+        return FileResult{FileStatus::CannotCreate, reason};
+    };
+    if (resolved.descriptor) {
+        way = Way::Direct;
+        // Not a regular file, which is all this writer may replace.
+        if (!othersInPlace)
+            return refused({});
+        const Opened opened = OpenDescriptorLink(target, *resolved.descriptor);
+        fd = opened.fd;
+        return fd < 0 ? refused(opened.error) : FileResult{};
+    }
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0) {
+        // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
+        // would put a plain file in place of one of the links.
+        const os::SystemError error = os::SystemError::Last();
+        if (!error.isMissingFile())
+            return refused(error);
+        // Made as the system makes any new file: its mode less the umask, or as the folder's
+        // default access list says.
+        const Opened created = CreateTemporaryIn(folder, 0666, tempPath, unnamed);
+        fd = created.fd;
+        return fd < 0 ? refused(created.error) : FileResult{};
+    }
+    if (S_ISDIR(st.st_mode))
+        return refused(os::SystemError(EISDIR)); // what opening it for writing would say
+    if (!S_ISREG(st.st_mode)) {
+        way = Way::Direct;
+        // Never opened unless asked for: opening a FIFO for writing waits for a reader.
+        if (!othersInPlace)
+            return refused({});
+        const Opened opened =
+            OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        fd = opened.fd;
+        return fd < 0 ? refused(opened.error) : FileResult{};
+    }
+    // A rename needs only the folder's permission; the file's own is asked here, and the file is
+    // kept open in case it is written in place.
+    const Opened opened = OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.fd < 0)
+        return refused(opened.error);
+    targetFd = opened.fd;
+    // A replacement must keep everything the old file had but its content. Where it cannot, the
+    // file is written in place, as vim's backupcopy=auto does: a file with other names (hard
+    // links), which a new file would split from; a folder that takes no new file; another owner's
+    // file, a group the user is not in, extended attributes that cannot be set on a new file.
+    if (st.st_nlink == 1) {
+        const Opened created = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
+        fd = created.fd;
+        if (fd >= 0 && KeepAttributes(targetFd, st, fd))
+            return {};
+        removeTemporary();
+    }
+    return stage();
+}
+
+// Makes the file the content is staged in before it is written in place: private to the owner,
+// in the target's folder where it may be, else elsewhere.
+FileResult AtomicFileWriter::State::stage()
+{
+    way = Way::InPlace;
+    Opened staged = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
+    if (staged.fd < 0)
+        staged = CreateFileElsewhere();
+    fd = staged.fd;
+    if (fd < 0)
+        return {FileStatus::CannotCreate, staged.error};
+    return {};
+}
+
+void AtomicFileWriter::State::removeTemporary()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    if (!tempPath.empty()) {
+        const os::TemporaryFileChange change;
+        ::unlink(tempPath.c_str());
+        os::SetTemporaryFileName({});
+        tempPath.clear();
+    }
+    unnamed = false;
+}
+
+// Flushes the temporary file, names it if it has no name, and renames it over the target. Where
+// the rename is refused in a way a write in place is not, the target is written in place from
+// the temporary file instead.
+FileResult AtomicFileWriter::State::replace()
+{
+    if (::fsync(fd) != 0)
+        return {FileStatus::WriteFailed, os::SystemError::Last()};
+    // A rename needs a name: the unnamed file gets one only now, for the moment until the rename.
+    if (unnamed) {
+        const os::SystemError linked = LinkUnnamedTemporary(fd, folder, tempPath);
+        if (linked.failed())
+            return {FileStatus::CannotCreate, linked};
+        unnamed = false;
+    }
+    os::SystemError renameError;
+    {
+        const os::TemporaryFileChange change;
+        if (::rename(tempPath.c_str(), target.c_str()) == 0) {
+            os::SetTemporaryFileName({});
+            tempPath.clear();
+        } else {
+            renameError = os::SystemError::Last();
+        }
+    }
+    if (renameError.failed()) {
+        if (targetFd < 0 || !InPlaceGetsPast(renameError))
+            return {FileStatus::CannotCreate, renameError};
+        way = Way::InPlace;
+        return WriteInPlace(fd, targetFd);
+    }
+    const os::SystemError closed = os::CloseFile(fd);
+    fd = -1;
+    if (closed.failed())
+        return {FileStatus::WriteFailed, closed};
+    // Make the rename itself durable; a failure here leaves a complete file either way.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
     : state_(std::make_unique<State>())
 {
-    State& s = *state_;
-    ResolvedName resolved = ResolveLinks(std::move(path));
-    s.target = std::move(resolved.path);
-    const bool othersInPlace = policy == TargetPolicy::WriteOthersInPlace;
-    if (resolved.descriptor) {
-        s.inPlace = true;
-        if (!othersInPlace)
-            errno = EINVAL; // not a regular file, which is all this writer may replace
-        s.fd = othersInPlace ? OpenDescriptorLink(s.target, *resolved.descriptor) : -1;
-        if (s.fd < 0)
-            openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    struct stat st;
-    const bool exists = ::stat(s.target.c_str(), &st) == 0;
-    // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
-    // would put a plain file in place of one of the links.
-    if (!exists && errno != ENOENT) {
-        openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists && S_ISDIR(st.st_mode)) {
-        errno = EISDIR; // the reason the caller reports
-        openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists && !S_ISREG(st.st_mode)) {
-        s.inPlace = true;
-        // Never opened unless asked for: opening a FIFO for writing waits for a reader.
-        s.fd = othersInPlace ? ::open(s.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
-        if (s.fd < 0)
-            openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists) {
-        // A rename needs only the folder's permission; the file's own must be asked separately.
-        const int probe = ::open(s.target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0) {
-            openStatus_ = WriteStatus::CannotCreate;
-            return;
-        }
-        ::close(probe);
-    }
-    const std::string folder = DirectoryOf(s.target);
-    s.fd = CreateUnnamedTemporary(folder);
-    s.unnamed = s.fd >= 0;
-    if (!s.unnamed)
-        s.fd = CreateNamedTemporary(folder, s.tempPath);
-    if (s.fd < 0) {
-        openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
-    if (exists) {
-        // Best effort: only a privileged process may give the file back to its owner.
-        if (::fchown(s.fd, st.st_uid, st.st_gid) != 0) {
-        }
-        ::fchmod(s.fd, st.st_mode & 07777);
-    }
+    opened_ = state_->open(std::move(path), policy);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -261,91 +557,88 @@ AtomicFileWriter::~AtomicFileWriter()
 void AtomicFileWriter::discard()
 {
     State& s = *state_;
-    if (s.fd >= 0)
-        ::close(s.fd);
-    s.fd = -1;
-    if (!s.tempPath.empty()) {
-        ::unlink(s.tempPath.c_str());
-        os::SetTemporaryFileName({});
-        s.tempPath.clear();
-    }
+    s.removeTemporary();
+    if (s.targetFd >= 0)
+        ::close(s.targetFd);
+    s.targetFd = -1;
     s.done = true;
 }
 
 bool AtomicFileWriter::write(std::string_view bytes)
 {
     State& s = *state_;
-    if (s.fd < 0 || s.failed)
+    if (s.fd < 0 || s.writeError.failed())
         return false;
-    if (!os::WriteAll(s.fd, bytes))
-        s.failed = true;
-    return !s.failed;
+    s.writeError = os::WriteAll(s.fd, bytes);
+    return !s.writeError.failed();
 }
 
-WriteStatus AtomicFileWriter::commit()
+FileResult AtomicFileWriter::commit()
 {
     State& s = *state_;
-    if (openStatus_ != WriteStatus::Ok || s.done)
-        return openStatus_ != WriteStatus::Ok ? openStatus_ : WriteStatus::WriteFailed;
-    if (s.inPlace) {
-        const bool closed = ::close(s.fd) == 0;
+    if (!opened_.ok())
+        return opened_;
+    if (s.done)
+        return {FileStatus::WriteFailed, {}}; // committed or discarded before
+    if (s.way == State::Way::Direct) {
+        const os::SystemError closed = os::CloseFile(s.fd);
         s.fd = -1;
         s.done = true;
-        return (!s.failed && closed) ? WriteStatus::Ok : WriteStatus::WriteFailed;
+        if (s.writeError.failed() || closed.failed())
+            return {FileStatus::WriteFailed, s.writeError.failed() ? s.writeError : closed};
+        return {};
     }
-    if (s.failed || ::fsync(s.fd) != 0) {
-        discard();
-        return WriteStatus::WriteFailed;
+    FileResult result{FileStatus::WriteFailed, s.writeError};
+    if (!s.writeError.failed())
+        result = s.way == State::Way::Replace ? s.replace() : WriteInPlace(s.fd, s.targetFd);
+    // Written in place, the target is done with only once it is closed without an error; a
+    // replaced one was never written through this descriptor.
+    if (result.ok() && s.way == State::Way::InPlace) {
+        result.reason = os::CloseFile(s.targetFd);
+        s.targetFd = -1;
+        if (result.reason.failed())
+            result.status = FileStatus::WriteFailed;
     }
-    const std::string folder = DirectoryOf(s.target);
-    // A rename needs a name: the unnamed file gets one only now, for the moment until the rename.
-    if (s.unnamed && !LinkUnnamedTemporary(s.fd, folder, s.tempPath)) {
-        discard();
-        return WriteStatus::CannotCreate;
-    }
-    const int closeResult = ::close(s.fd);
-    s.fd = -1;
-    if (closeResult != 0) {
-        discard();
-        return WriteStatus::WriteFailed;
-    }
-    if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0) {
-        discard();
-        return WriteStatus::CannotCreate;
-    }
-    os::SetTemporaryFileName({});
-    s.tempPath.clear();
-    s.done = true;
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return WriteStatus::Ok;
+    discard();
+    return result;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+FileResult ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    // Opening a FIFO for reading would wait for a writer; O_NONBLOCK lets the check below see it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return false;
-    }
     bytes.clear();
+    // Opening a FIFO for reading would wait for a writer; O_NONBLOCK lets the check below see it.
+    const Opened opened = OpenedOrFailed(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.fd < 0)
+        return {FileStatus::CannotOpen, opened.error};
+    const int fd = opened.fd;
+    const auto fail = [fd](FileStatus status, os::SystemError reason) {
+        ::close(fd);
+        return FileResult{status, reason};
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return fail(FileStatus::CannotOpen, os::SystemError::Last());
+    if (S_ISDIR(st.st_mode))
+        return fail(FileStatus::CannotOpen, os::SystemError(EISDIR)); // what reading would say
+    if (!S_ISREG(st.st_mode))
+        return fail(FileStatus::CannotOpen, {});
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(FileStatus::CannotOpen, os::SystemError::Last());
+    std::string read;
     if (st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        read.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 16];
-    std::ptrdiff_t n;
-    while ((n = os::ReadSome(fd, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    for (;;) {
+        const os::ReadResult piece = os::ReadSome(fd, chunk, sizeof chunk);
+        if (piece.error.failed())
+            return fail(FileStatus::CannotRead, piece.error);
+        if (piece.count == 0)
+            break;
+        read.append(chunk, piece.count);
+    }
     ::close(fd);
-    return n == 0;
+    bytes = std::move(read);
+    return {};
 }
 
 } // namespace torvane

@@ -3,6 +3,7 @@
 #include "core/os/WidePath.h"
 
 #include <atomic>
+#include <string_view>
 #include <windows.h>
 
 namespace torvane {
@@ -11,10 +12,17 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// The new file's handle, or INVALID_HANDLE_VALUE and the system's reason.
+struct Created
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    os::SystemError error;
+};
+
 // The temporary file lies in the target's own folder, so that putting it in place is a rename
 // on one volume and never a copy. Its name is short and not derived from the target's, which may
 // already use the whole of the 255 characters a name may have.
-HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
+Created CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
 {
     static std::atomic<unsigned> counter{0};
     const std::size_t separator = target.find_last_of(L"\\/");
@@ -22,15 +30,19 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
         separator == std::wstring::npos ? std::wstring(L".") : target.substr(0, separator);
     const std::wstring stem =
         folder + L"\\torvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
+    Created created;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = stem + std::to_wstring(counter++) + L"-" +
                    std::to_wstring(::GetTickCount() % 100000) + L".tmp";
-        const HANDLE file = ::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
-            return file;
+        created.file = ::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created.file != INVALID_HANDLE_VALUE)
+            return {created.file, {}};
+        created.error = os::SystemError::Last();
+        if (created.error.code() != ERROR_FILE_EXISTS)
+            break;
     }
-    return INVALID_HANDLE_VALUE;
+    return created;
 }
 
 // The name made absolute once, so that a later change of the current folder cannot move the
@@ -48,6 +60,36 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
+// The name of the file an open handle leads to, symbolic links and junctions on its way followed;
+// empty when the system cannot tell. A name that fits in MAX_PATH comes in the form
+// GetFullPathNameW gives (C:\folder\name, \\server\share\name); a longer one keeps the prefix
+// \\?\ that lets the calls below take it.
+std::wstring FinalPathOf(HANDLE file)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length >= name.size()) {
+            name.assign(length, L'\0'); // the size asked for, the final null included
+            continue;
+        }
+        name.resize(length);
+        constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+        constexpr std::wstring_view kLocal = L"\\\\?\\";
+        std::wstring plain = name;
+        if (name.starts_with(kUnc))
+            plain = L"\\\\" + name.substr(kUnc.size());
+        else if (name.starts_with(kLocal))
+            plain = name.substr(kLocal.size());
+        return plain.size() < MAX_PATH ? plain : name;
+    }
+    return {};
+}
+
 } // namespace
 
 struct AtomicFileWriter::State
@@ -58,53 +100,71 @@ struct AtomicFileWriter::State
     DWORD attributes = INVALID_FILE_ATTRIBUTES; // the old file's
     bool exists = false;
     bool inPlace = false;
-    bool failed = false;
+    os::SystemError writeError; // the first failed write's
     bool done = false;
+
+    FileResult open(const std::string& path, TargetPolicy policy);
 };
 
-AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
-    : state_(std::make_unique<State>())
+FileResult AtomicFileWriter::State::open(const std::string& path, TargetPolicy policy)
 {
-    State& s = *state_;
-    s.target = FullPath(os::WidePath(path));
-    s.attributes = ::GetFileAttributesW(s.target.c_str());
-    if (s.attributes != INVALID_FILE_ATTRIBUTES &&
-        (s.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        // The reason the caller reports: what the system says when either is opened for writing.
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        openStatus_ = WriteStatus::CannotCreate;
-        return;
-    }
+    const auto refused = [](os::SystemError reason) {
+        return FileResult{FileStatus::CannotCreate, reason};
+    };
+    target = FullPath(os::WidePath(path));
+    attributes = ::GetFileAttributesW(target.c_str());
+    // What the system says when either is opened for writing.
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return refused(os::SystemError(ERROR_ACCESS_DENIED));
     // Asking for write access is refused for a read-only file, a file the user may not write and
     // a file another program holds open without letting others write it: each of them would
     // otherwise be replaced behind its owner's back.
-    const HANDLE probe = ::CreateFileW(s.target.c_str(), GENERIC_WRITE,
+    const HANDLE probe = ::CreateFileW(target.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-            openStatus_ = WriteStatus::CannotCreate;
-            return;
-        }
+        const os::SystemError error = os::SystemError::Last();
+        if (error.code() != ERROR_FILE_NOT_FOUND)
+            return refused(error);
+        // A symbolic link whose file is missing: a new file under its name would take the link's
+        // place.
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return refused(error);
     } else if (::GetFileType(probe) != FILE_TYPE_DISK) {
         // A device (NUL, CON, a pipe) cannot be replaced; it is written as it is, where asked for.
         if (policy != TargetPolicy::WriteOthersInPlace) {
             ::CloseHandle(probe);
-            openStatus_ = WriteStatus::CannotCreate;
-            return;
+            return refused({});
         }
-        s.inPlace = true;
-        s.file = probe;
-        return;
+        inPlace = true;
+        file = probe;
+        return {};
     } else {
+        // The probe followed any symbolic link or junction on the way: the file it reached is the
+        // one replaced, so that a link stays a link and its file gets the new content.
+        if (std::wstring final = FinalPathOf(probe); !final.empty())
+            target = std::move(final);
+        BY_HANDLE_FILE_INFORMATION information;
+        if (::GetFileInformationByHandle(probe, &information))
+            attributes = information.dwFileAttributes;
         ::CloseHandle(probe);
-        s.exists = true;
+        exists = true;
     }
-    s.file = CreateTemporaryBeside(s.target, s.tempPath);
-    if (s.file == INVALID_HANDLE_VALUE) {
-        s.tempPath.clear();
-        openStatus_ = WriteStatus::CannotCreate;
+    const Created created = CreateTemporaryBeside(target, tempPath);
+    file = created.file;
+    if (file == INVALID_HANDLE_VALUE) {
+        tempPath.clear();
+        return refused(created.error);
     }
+    return {};
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
+    : state_(std::make_unique<State>())
+{
+    opened_ = state_->open(path, policy);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -127,36 +187,42 @@ void AtomicFileWriter::discard()
 bool AtomicFileWriter::write(std::string_view bytes)
 {
     State& s = *state_;
-    if (s.file == INVALID_HANDLE_VALUE || s.failed)
+    if (s.file == INVALID_HANDLE_VALUE || s.writeError.failed())
         return false;
-    if (!os::WriteAll(reinterpret_cast<os::NativeFile>(s.file), bytes))
-        s.failed = true;
-    return !s.failed;
+    s.writeError = os::WriteAll(reinterpret_cast<os::NativeFile>(s.file), bytes);
+    return !s.writeError.failed();
 }
 
-WriteStatus AtomicFileWriter::commit()
+FileResult AtomicFileWriter::commit()
 {
     State& s = *state_;
-    if (openStatus_ != WriteStatus::Ok || s.done)
-        return openStatus_ != WriteStatus::Ok ? openStatus_ : WriteStatus::WriteFailed;
+    if (!opened_.ok())
+        return opened_;
+    if (s.done)
+        return {FileStatus::WriteFailed, {}}; // committed or discarded before
+    const auto fail = [this](FileStatus status, os::SystemError reason) {
+        discard();
+        return FileResult{status, reason};
+    };
     if (s.inPlace) {
-        const bool closed = ::CloseHandle(s.file) != 0;
+        const os::SystemError closed = os::CloseFile(reinterpret_cast<os::NativeFile>(s.file));
         s.file = INVALID_HANDLE_VALUE;
         s.done = true;
-        return (!s.failed && closed) ? WriteStatus::Ok : WriteStatus::WriteFailed;
+        if (s.writeError.failed() || closed.failed())
+            return {FileStatus::WriteFailed, s.writeError.failed() ? s.writeError : closed};
+        return {};
     }
-    if (s.failed || !::FlushFileBuffers(s.file)) {
-        discard();
-        return WriteStatus::WriteFailed;
-    }
-    const bool closed = ::CloseHandle(s.file) != 0;
+    if (s.writeError.failed())
+        return fail(FileStatus::WriteFailed, s.writeError);
+    if (!::FlushFileBuffers(s.file))
+        return fail(FileStatus::WriteFailed, os::SystemError::Last());
+    const os::SystemError closed = os::CloseFile(reinterpret_cast<os::NativeFile>(s.file));
     s.file = INVALID_HANDLE_VALUE;
-    if (!closed) {
-        discard();
-        return WriteStatus::WriteFailed;
-    }
+    if (closed.failed())
+        return fail(FileStatus::WriteFailed, closed);
     bool placed = false;
     bool oldFileGone = false;
+    os::SystemError placeError;
     if (s.exists) {
         // ReplaceFileW carries the attributes over on Windows but not under wine: they are given
         // to the new file beforehand, so that a hidden settings file stays hidden either way.
@@ -164,47 +230,61 @@ WriteStatus AtomicFileWriter::commit()
             ::SetFileAttributesW(s.tempPath.c_str(), s.attributes & kKeptAttributes);
         placed =
             ::ReplaceFileW(s.target.c_str(), s.tempPath.c_str(), nullptr, 0, nullptr, nullptr) != 0;
+        if (!placed)
+            placeError = os::SystemError::Last();
         // Without a backup name, a replacement that could not be renamed in the end has already
         // removed the old file; the new one, complete, is then moved in its place.
-        oldFileGone = !placed && ::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+        oldFileGone = !placed && placeError.code() == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
     }
-    if (!s.exists || oldFileGone)
+    if (!s.exists || oldFileGone) {
         placed = ::MoveFileExW(s.tempPath.c_str(), s.target.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        if (!placed)
+            placeError = os::SystemError::Last();
+    }
     if (!placed) {
         // With the old file gone, the temporary file holds the only copy of the text: it stays.
         if (oldFileGone)
             s.tempPath.clear();
-        discard();
-        return WriteStatus::CannotCreate;
+        return fail(FileStatus::CannotCreate, placeError);
     }
     s.tempPath.clear();
     s.done = true;
-    return WriteStatus::Ok;
+    return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+FileResult ReadWholeFile(const std::string& path, std::string& bytes)
 {
+    bytes.clear();
     // Others may read the file meanwhile but not change it under the reader.
     const HANDLE file = ::CreateFileW(os::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return {FileStatus::CannotOpen, os::SystemError::Last()};
     // A device or a pipe is not a file to read whole: it may never end.
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
-        return false;
+        return {FileStatus::CannotOpen, {}};
     }
-    bytes.clear();
+    std::string read;
     LARGE_INTEGER size;
     if (::GetFileSizeEx(file, &size) && size.QuadPart > 0)
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+        read.reserve(static_cast<std::size_t>(size.QuadPart));
     char chunk[1 << 16];
-    std::ptrdiff_t n;
-    while ((n = os::ReadSome(reinterpret_cast<os::NativeFile>(file), chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    for (;;) {
+        const os::ReadResult piece =
+            os::ReadSome(reinterpret_cast<os::NativeFile>(file), chunk, sizeof chunk);
+        if (piece.error.failed()) {
+            ::CloseHandle(file);
+            return {FileStatus::CannotRead, piece.error};
+        }
+        if (piece.count == 0)
+            break;
+        read.append(chunk, piece.count);
+    }
     ::CloseHandle(file);
-    return n == 0;
+    bytes = std::move(read);
+    return {};
 }
 
 } // namespace torvane

@@ -6,15 +6,10 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
-#include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace torvane::os {
-
-NativeFile StandardInput()
-{
-    return STDIN_FILENO;
-}
 
 NativeFile StandardOutput()
 {
@@ -26,60 +21,60 @@ NativeFile StandardError()
     return STDERR_FILENO;
 }
 
-bool WriteAll(NativeFile file, std::string_view bytes)
+SystemError WriteAll(NativeFile file, std::string_view bytes)
 {
     const int fd = static_cast<int>(file);
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR)
+            const SystemError error = SystemError::Last();
+            if (error.code() == EINTR)
                 continue;
             // A stream another program left non-blocking: wait until it takes bytes again.
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (error.code() == EAGAIN || error.code() == EWOULDBLOCK) {
                 pollfd ready = {fd, POLLOUT, 0};
                 if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
                     continue;
+                return SystemError::Last();
             }
-            return false;
+            return error;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return {};
 }
 
-std::ptrdiff_t ReadSome(NativeFile file, char* buffer, std::size_t size)
+ReadResult ReadSome(NativeFile file, char* buffer, std::size_t size)
 {
     const int fd = static_cast<int>(file);
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0)
-            return n;
-        if (errno == EINTR)
+            return {static_cast<std::size_t>(n), {}};
+        const SystemError error = SystemError::Last();
+        if (error.code() == EINTR)
             continue;
         // A stream another program left non-blocking: wait until it has bytes or ends.
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (error.code() == EAGAIN || error.code() == EWOULDBLOCK) {
             pollfd ready = {fd, POLLIN, 0};
             if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
                 continue;
+            return {0, SystemError::Last()};
         }
-        return -1;
+        return {0, error};
     }
 }
 
-bool CloseFile(NativeFile file)
+SystemError CloseFile(NativeFile file)
 {
-    return ::close(static_cast<int>(file)) == 0;
+    if (::close(static_cast<int>(file)) != 0)
+        return SystemError::Last();
+    return {};
 }
 
 void ReportBrokenPipesAsErrors()
 {
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-bool FileIsMissing(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 namespace {
@@ -90,8 +85,22 @@ char g_temporaryName[PATH_MAX];
 std::atomic<bool> g_hasTemporaryName{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// Who holds the file and its name: nobody, a thread changing them (TemporaryFileChange), or the
+// handler, which keeps them until the process ends.
+enum : int { kFree, kChanging, kRemoving };
+std::atomic<int> g_holder{kFree};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Held by the thread that changes the file: the signals it blocked and how deeply it is nested.
+thread_local sigset_t t_maskBefore;
+thread_local int t_changes = 0;
+
 void RemoveTemporaryFileAndEnd(int signal)
 {
+    // A change under way on another thread is a few system calls from its end; this thread cannot
+    // be the one changing, as that one blocks the signal.
+    for (int free = kFree; !g_holder.compare_exchange_weak(free, kRemoving);)
+        free = kFree;
     if (g_hasTemporaryName.load(std::memory_order_acquire))
         ::unlink(g_temporaryName);
     std::signal(signal, SIG_DFL);
@@ -107,6 +116,28 @@ void SetTemporaryFileName(const std::string& path)
         return;
     std::memcpy(g_temporaryName, path.c_str(), path.size() + 1);
     g_hasTemporaryName.store(true, std::memory_order_release);
+}
+
+TemporaryFileChange::TemporaryFileChange()
+{
+    if (t_changes++ > 0)
+        return;
+    sigset_t interruptions;
+    sigemptyset(&interruptions);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&interruptions, signal);
+    pthread_sigmask(SIG_BLOCK, &interruptions, &t_maskBefore);
+    for (int free = kFree; !g_holder.compare_exchange_weak(free, kChanging);)
+        free = kFree;
+}
+
+TemporaryFileChange::~TemporaryFileChange()
+{
+    if (--t_changes > 0)
+        return;
+    g_holder.store(kFree);
+    // A signal that came meanwhile is taken here, with the file and its name in step.
+    pthread_sigmask(SIG_SETMASK, &t_maskBefore, nullptr);
 }
 
 void RemoveTemporaryFileWhenInterrupted()

@@ -1,5 +1,4 @@
 #include "core/os/File.h"
-#include "core/os/WidePath.h"
 
 #include <algorithm>
 #include <windows.h>
@@ -14,11 +13,6 @@ NativeFile StandardHandle(DWORD which)
 
 } // namespace
 
-NativeFile StandardInput()
-{
-    return StandardHandle(STD_INPUT_HANDLE);
-}
-
 NativeFile StandardOutput()
 {
     return StandardHandle(STD_OUTPUT_HANDLE);
@@ -29,7 +23,7 @@ NativeFile StandardError()
     return StandardHandle(STD_ERROR_HANDLE);
 }
 
-bool WriteAll(NativeFile file, std::string_view bytes)
+SystemError WriteAll(NativeFile file, std::string_view bytes)
 {
     const HANDLE handle = reinterpret_cast<HANDLE>(file);
     while (!bytes.empty()) {
@@ -37,25 +31,30 @@ bool WriteAll(NativeFile file, std::string_view bytes)
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(handle, bytes.data(), piece, &written, nullptr))
-            return false;
+            return SystemError::Last();
         bytes.remove_prefix(written);
     }
-    return true;
+    return {};
 }
 
-std::ptrdiff_t ReadSome(NativeFile file, char* buffer, std::size_t size)
+ReadResult ReadSome(NativeFile file, char* buffer, std::size_t size)
 {
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD read = 0;
     if (::ReadFile(reinterpret_cast<HANDLE>(file), buffer, piece, &read, nullptr))
-        return static_cast<std::ptrdiff_t>(read);
+        return {static_cast<std::size_t>(read), {}};
+    const SystemError error = SystemError::Last();
     // The writer of a pipe closing its end is how a pipe ends on Windows.
-    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    if (error.code() == ERROR_BROKEN_PIPE)
+        return {};
+    return {0, error};
 }
 
-bool CloseFile(NativeFile file)
+SystemError CloseFile(NativeFile file)
 {
-    return ::CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(file)))
+        return SystemError::Last();
+    return {};
 }
 
 void ReportBrokenPipesAsErrors()
@@ -63,16 +62,12 @@ void ReportBrokenPipesAsErrors()
     // Windows has no signal for it: a write to a closed pipe always fails with an error.
 }
 
-bool FileIsMissing(const std::string& path)
-{
-    if (::GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return false;
-    const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 void SetTemporaryFileName(const std::string&) {}
 
 void RemoveTemporaryFileWhenInterrupted() {}
+
+TemporaryFileChange::TemporaryFileChange() = default;
+
+TemporaryFileChange::~TemporaryFileChange() = default;
 
 } // namespace torvane::os

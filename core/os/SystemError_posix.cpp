@@ -5,22 +5,27 @@
 
 namespace torvane::os {
 
-int LastError()
+SystemError SystemError::Last()
 {
-    return errno;
+    return SystemError(errno != 0 ? errno : EIO);
 }
 
-std::string ErrorText(int code)
+std::string SystemError::text() const
 {
-    if (code == 0)
+    if (code_ == 0)
         return {};
     // The program keeps the C locale, so these are the system's English words.
-    return std::generic_category().message(code);
+    return std::generic_category().message(code_);
 }
 
-bool IsBrokenPipe(int code)
+bool SystemError::isBrokenPipe() const
 {
-    return code == EPIPE;
+    return code_ == EPIPE;
+}
+
+bool SystemError::isMissingFile() const
+{
+    return code_ == ENOENT;
 }
 
 } // namespace torvane::os

@@ -4,19 +4,20 @@
 
 namespace torvane::os {
 
-int LastError()
+SystemError SystemError::Last()
 {
-    return static_cast<int>(::GetLastError());
+    const DWORD code = ::GetLastError();
+    return SystemError(static_cast<int>(code != 0 ? code : ERROR_GEN_FAILURE));
 }
 
-std::string ErrorText(int code)
+std::string SystemError::text() const
 {
-    if (code == 0)
+    if (code_ == 0)
         return {};
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        nullptr, static_cast<DWORD>(code_), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string words;
     if (length != 0) {
         const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
@@ -31,13 +32,21 @@ std::string ErrorText(int code)
                               words.back() == '.'))
         words.pop_back();
     if (words.empty())
-        words = "system error " + std::to_string(code);
+        words = "system error " + std::to_string(code_);
     return words;
 }
 
-bool IsBrokenPipe(int code)
+bool SystemError::isBrokenPipe() const
 {
-    return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE;
+    // A pipe being closed by its reader, one already closed, and (as wine reports a Linux pipe
+    // whose reader has gone) one no longer connected.
+    return code_ == ERROR_NO_DATA || code_ == ERROR_BROKEN_PIPE ||
+           code_ == ERROR_PIPE_NOT_CONNECTED;
+}
+
+bool SystemError::isMissingFile() const
+{
+    return code_ == ERROR_FILE_NOT_FOUND || code_ == ERROR_PATH_NOT_FOUND;
 }
 
 } // namespace torvane::os

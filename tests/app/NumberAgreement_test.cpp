@@ -2,10 +2,10 @@
 // F2 are the bytes torvane-number writes for the same file and options, in every encoding.
 
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/ProcessRunner.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
 #include <random>
 
 using namespace torvane;
@@ -81,19 +81,18 @@ private:
 
     QByteArray writtenByTool(const QString& input, const Options& options)
     {
-        static const char* const empty[] = {"number", "skip", "remove"};
-        static const char* const alignment[] = {"left", "right"};
+        static const char* const kEmptyWords[] = {"number", "skip", "remove"};
+        static const char* const kAlignmentWords[] = {"left", "right"};
         const QString output = path(QStringLiteral("tool.txt"));
-        QProcess tool;
-        tool.start(QStringLiteral(TORVANE_NUMBER),
-                   {QStringLiteral("--before"), options.before, QStringLiteral("--after"),
-                    options.after, QStringLiteral("--empty"),
-                    QString::fromLatin1(empty[options.empty]), QStringLiteral("--align"),
-                    QString::fromLatin1(alignment[options.alignment]), QStringLiteral("--eol"),
-                    QStringLiteral("crlf"), QStringLiteral("--output"), output, input});
-        if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
-            tool.exitCode() != 0)
-            return "<torvane-number failed: " + tool.readAllStandardError() + ">";
+        const ProcessResult tool = RunProcess(
+            TORVANE_NUMBER,
+            ProcessRun({"--before", options.before.toStdString(), "--after",
+                        options.after.toStdString(), "--empty", kEmptyWords[options.empty],
+                        "--align", kAlignmentWords[options.alignment], "--eol", "crlf", "--output",
+                        output.toStdString(), input.toStdString()}));
+        if (!tool.failure.empty() || tool.status != 0)
+            return QByteArray::fromStdString("<torvane-number failed: " + tool.failure + tool.err +
+                                             ">");
         return ReadFile(output);
     }
 

@@ -5,6 +5,7 @@
 #include "app/ReservedCharacters.h"
 #include "core/TextLines.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/ProcessRunner.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QtEndian>
@@ -56,19 +56,17 @@ struct CliRun
 };
 
 // torvane-number built in this tree, run on a file with the given options.
-CliRun RunTorvaneNumber(QStringList arguments)
+CliRun RunTorvaneNumber(const QStringList& arguments)
 {
-    arguments.prepend(QStringLiteral("--stats"));
-    QProcess process;
-    process.start(QStringLiteral(TORVANE_NUMBER), arguments);
-    const bool finished = process.waitForFinished(60000);
+    ProcessRun run({"--stats"});
+    for (const QString& argument : arguments)
+        run.args.push_back(argument.toStdString());
+    const ProcessResult result = RunProcess(TORVANE_NUMBER, run);
     [&] {
-        QVERIFY2(finished, "torvane-number did not finish");
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(result.failure.empty(), result.failure.c_str());
+        QCOMPARE(result.status, 0);
     }();
-    return {process.readAllStandardOutput(),
-            QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    return {QByteArray::fromStdString(result.out), QString::fromStdString(result.err).trimmed()};
 }
 
 // The line count from torvane-number's counts line.

@@ -196,10 +196,10 @@ private slots:
             QVERIFY(program.form1->close());
         }
         const QByteArray written = ReadFile(iniName());
-        static const QRegularExpression layout(QStringLiteral(
+        static const QRegularExpression kLayout(QStringLiteral(
             "^\\[Option\\]\\r\\nLeft=-?\\d+\\r\\nTop=-?\\d+\\r\\nWidth=410\\r\\nHeight=356\\r\\n"
             "Empty=1\\r\\nAlign=1\\r\\nBefor= \\r\\nAfter=\\) \\r\\n$"));
-        QVERIFY2(layout.match(QString::fromUtf8(written)).hasMatch(), written.constData());
+        QVERIFY2(kLayout.match(QString::fromUtf8(written)).hasMatch(), written.constData());
 
         // The next start reads back exactly what was written, blanks included.
         Program again(iniName());

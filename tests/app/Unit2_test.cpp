@@ -135,10 +135,10 @@ void Unit2Test::everyKeyTheHelpNamesIsAShortcut()
     const QList<QAction*> items = form1_->N_Menu->actions();
     QCOMPARE(items.size(), buttons.size());
 
-    static const QRegularExpression named(QStringLiteral("\"([^\"]*\\(([^()]+)\\))\""));
+    static const QRegularExpression kNamed(QStringLiteral("\"([^\"]*\\(([^()]+)\\))\""));
     const QString text = HelpLines().join(QLatin1Char(' '));
     QStringList keys;
-    for (const QRegularExpressionMatch& match : named.globalMatch(text)) {
+    for (const QRegularExpressionMatch& match : kNamed.globalMatch(text)) {
         const QString command = match.captured(1).simplified();
         const QString key = match.captured(2);
         qsizetype found = -1;

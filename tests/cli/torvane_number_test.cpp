@@ -3,7 +3,10 @@
 // program and, under wine, against torvane-number.exe; the few that need one system's features
 // are compiled for that system only.
 
+#include "core/Version.h"
+#include "tests/core/FileTestSupport.h"
 #include "tests/support/ProcessMemory.h"
+#include "tests/support/ProcessRunner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -45,29 +49,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result
-{
-    int status = -1; // exit status, or 128 + signal
-    std::string out;
-    std::string err;
-};
-
-struct Invocation
-{
-    Invocation(std::vector<std::string> arguments, std::string bytes = "")
-        : args(std::move(arguments)), input(std::move(bytes))
-    {}
-
-    std::vector<std::string> args; // UTF-8
-    std::string input;             // fed through a pipe unless inputFd or inputPath is set
-    int inputFd = -1;              // POSIX: standard input taken over as it is (offset included)
-    std::string inputPath;         // standard input opened from this file (UTF-8)
-    std::string outputPath;        // standard output into this file instead of a pipe (UTF-8)
-    bool appendOutput = false;     // the file at outputPath opened for appending, as >> does
-    bool closedOutputPipe = false; // standard output a pipe nobody reads
-    // When not 0: standard output is closed once this many bytes have been read, as head does.
-    std::size_t outputWanted = 0;
-};
+using Result = torvane::testing::ProcessResult;
+using Invocation = torvane::testing::ProcessRun;
 
 // A name as the program takes it: UTF-8.
 std::string Utf8(const fs::path& path)
@@ -76,263 +59,32 @@ std::string Utf8(const fs::path& path)
     return std::string(name.begin(), name.end());
 }
 
+// The built torvane-number, run as a separate process.
+#if defined(_WIN32)
 fs::path PathOf(const std::string& utf8)
 {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-#if defined(_WIN32)
-
-std::wstring Wide(const std::string& utf8)
-{
-    return PathOf(utf8).wstring();
-}
-
-// One argument as CommandLineToArgvW and the C runtime read it back.
-std::wstring Quoted(const std::wstring& argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-        return argument;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
-
-// The program's name; under wine a Unix path stands on the drive that maps the root.
-std::wstring ProgramPath()
-{
-    std::string path = TORVANE_NUMBER;
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    return Wide(path);
-}
-
-// Reads to the end, or until wanted bytes (when not 0) have come.
-void ReadAll(HANDLE from, std::string& into, std::size_t wanted = 0)
-{
-    char chunk[65536];
-    DWORD n = 0;
-    while ((wanted == 0 || into.size() < wanted) &&
-           ::ReadFile(from, chunk, sizeof chunk, &n, nullptr) && n != 0)
-        into.append(chunk, n);
-}
-
-// Starts the tool with its standard streams redirected; feeds and drains them on threads of their
-// own so that no size of input or output can deadlock.
 Result RunTool(const Invocation& call)
 {
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    const auto pipe = [&inherited](HANDLE& read, HANDLE& write, HANDLE& parentEnd) {
-        EXPECT_TRUE(::CreatePipe(&read, &write, &inherited, 0));
-        ::SetHandleInformation(parentEnd, HANDLE_FLAG_INHERIT, 0);
-    };
-    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
-    HANDLE errRead = nullptr, errWrite = nullptr;
-    if (!call.inputPath.empty()) {
-        inRead = ::CreateFileW(Wide(call.inputPath).c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                               nullptr);
-    } else {
-        EXPECT_TRUE(::CreatePipe(&inRead, &inWrite, &inherited, 0));
-        ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    }
-    if (!call.outputPath.empty()) {
-        outWrite = ::CreateFileW(Wide(call.outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                 &inherited, CREATE_ALWAYS, 0, nullptr);
-    } else {
-        pipe(outRead, outWrite, outRead);
-    }
-    pipe(errRead, errWrite, errRead);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    const std::wstring program = ProgramPath();
-    std::wstring commandLine = Quoted(program);
-    for (const std::string& argument : call.args)
-        commandLine += L" " + Quoted(Wide(argument));
-    PROCESS_INFORMATION process = {};
-    const bool started =
-        ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-    EXPECT_TRUE(started) << "cannot start " << TORVANE_NUMBER << ": " << ::GetLastError();
-    ::CloseHandle(inRead);
-    ::CloseHandle(outWrite);
-    ::CloseHandle(errWrite);
-    if (call.closedOutputPipe && outRead != nullptr) {
-        ::CloseHandle(outRead);
-        outRead = nullptr;
-    }
-
-    Result result;
-    std::thread feeder([inWrite, &call] {
-        if (inWrite == nullptr)
-            return;
-        std::string_view rest = call.input;
-        DWORD n = 0;
-        // A tool that stops reading early makes the write fail; the rest is dropped.
-        while (!rest.empty() &&
-               ::WriteFile(inWrite, rest.data(),
-                           static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 20)), &n,
-                           nullptr))
-            rest.remove_prefix(n);
-        ::CloseHandle(inWrite);
-    });
-    std::thread outReader([outRead, &call, &result] {
-        if (outRead != nullptr) {
-            ReadAll(outRead, result.out, call.outputWanted);
-            ::CloseHandle(outRead);
-        }
-    });
-    ReadAll(errRead, result.err);
-    ::CloseHandle(errRead);
-    outReader.join();
-    feeder.join();
-    if (started) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        ::GetExitCodeProcess(process.hProcess, &code);
-        result.status = static_cast<int>(code);
-        ::CloseHandle(process.hProcess);
-        ::CloseHandle(process.hThread);
-    }
+    Result result = torvane::testing::RunProcess(TORVANE_NUMBER, call);
+    EXPECT_EQ(result.failure, "");
     return result;
 }
-
 #else
+// onStarted, if given, runs with the read end of standard output before any byte is drained.
+Result RunTool(const Invocation& call, const std::function<void(int)>& onStarted = {})
+{
+    Result result = torvane::testing::RunProcess(TORVANE_NUMBER, call, onStarted);
+    EXPECT_EQ(result.failure, "");
+    return result;
+}
 
 void SetNonBlocking(int fd)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
-
-// Starts the tool; feeds and drains its pipes concurrently so that no size of input or output
-// can deadlock. onStarted, if given, runs with the read end of standard output before any byte
-// is drained.
-Result RunTool(const Invocation& call, const std::function<void(int)>& onStarted = {})
-{
-    // A tool that exits without reading all of its input must not take the test down with it.
-    std::signal(SIGPIPE, SIG_IGN);
-    int in[2] = {-1, -1};
-    int out[2];
-    int err[2];
-    const bool feedInput = call.inputFd < 0 && call.inputPath.empty();
-    if ((feedInput && pipe2(in, O_CLOEXEC) != 0) || pipe2(out, O_CLOEXEC) != 0 ||
-        pipe2(err, O_CLOEXEC) != 0)
-        ADD_FAILURE() << "pipe: " << errno;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (feedInput)
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    else if (call.inputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, call.inputFd, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, call.inputPath.c_str(), O_RDONLY, 0);
-    if (call.outputPath.empty())
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    else
-        posix_spawn_file_actions_addopen(
-            &actions, 1, call.outputPath.c_str(),
-            O_WRONLY | O_CREAT | (call.appendOutput ? O_APPEND : O_TRUNC), 0644);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-
-    std::vector<std::string> argv = {TORVANE_NUMBER};
-    argv.insert(argv.end(), call.args.begin(), call.args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    // The tool starts with SIGPIPE at its default, as from a shell, not ignored as here.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, TORVANE_NUMBER, &actions, &attributes, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    EXPECT_EQ(spawned, 0) << "cannot start " << TORVANE_NUMBER;
-
-    if (feedInput)
-        close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (call.closedOutputPipe) {
-        close(out[0]);
-        out[0] = -1;
-    } else if (onStarted) {
-        onStarted(out[0]);
-    }
-
-    Result result;
-    std::size_t fed = 0;
-    int inFd = feedInput ? in[1] : -1;
-    if (inFd >= 0 && call.input.empty()) {
-        close(inFd);
-        inFd = -1;
-    }
-    if (inFd >= 0)
-        SetNonBlocking(inFd);
-    int outFd = out[0];
-    int errFd = err[0];
-    char chunk[65536];
-    while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
-        pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0 && errno != EINTR)
-            break;
-        if (inFd >= 0 && fds[0].revents != 0) {
-            const ssize_t n = write(inFd, call.input.data() + fed, call.input.size() - fed);
-            if (n > 0)
-                fed += static_cast<std::size_t>(n);
-            if (n < 0 && errno != EAGAIN) // the tool stopped reading
-                fed = call.input.size();
-            if (fed == call.input.size()) {
-                close(inFd);
-                inFd = -1;
-            }
-        }
-        for (const auto& [index, fd, text] :
-             {std::tuple{1, &outFd, &result.out}, std::tuple{2, &errFd, &result.err}}) {
-            if (*fd >= 0 && fds[index].revents != 0) {
-                const ssize_t n = read(*fd, chunk, sizeof chunk);
-                if (n > 0) {
-                    text->append(chunk, static_cast<std::size_t>(n));
-                    if (index == 1 && call.outputWanted != 0 && text->size() >= call.outputWanted) {
-                        close(*fd);
-                        *fd = -1;
-                    }
-                } else if (n == 0 || errno != EINTR) {
-                    close(*fd);
-                    *fd = -1;
-                }
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
 #endif
 
 std::string ReadFile(const fs::path& path)
@@ -769,7 +521,15 @@ TEST_F(TorvaneNumber, HelpAndVersion)
          {std::vector<std::string>{"--version", "--no-such-option"}, {"-V"}, {"-Vh"}}) {
         const Result version = RunTool(Invocation(args));
         EXPECT_EQ(version.status, 0) << args[0];
-        EXPECT_EQ(version.out, "torvane-number (Torvane) 1.0\n") << args[0];
+        // The version is the project's; the licence is named on its own line.
+        EXPECT_EQ(version.out.substr(0, version.out.find('\n')),
+                  "torvane-number (Torvane) " + std::string(torvane::kVersion))
+            << args[0];
+        EXPECT_NE(version.out.find("\nCopyright (c) 2026 The Torvane authors\n"), std::string::npos)
+            << version.out;
+        EXPECT_NE(version.out.find("\nLicense MIT: <https://opensource.org/licenses/MIT>\n"),
+                  std::string::npos)
+            << version.out;
     }
 }
 
@@ -964,7 +724,8 @@ TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
     // Whatever the console's code page, the characters arrive as themselves.
     ::SetConsoleOutputCP(1252);
     const std::string text = "Всего строк: 3, из них пронумеровано: 2";
-    EXPECT_TRUE(torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text));
+    EXPECT_FALSE(
+        torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text).failed());
     const std::wstring expected = PathOf(text).wstring();
     std::wstring shown(expected.size(), L'\0');
     DWORD read = 0;
@@ -1089,15 +850,19 @@ int WaitForExit(pid_t pid, rusage* usage = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits until found() holds, for at most ten seconds.
-bool Eventually(const std::function<bool()>& found)
+// Waits until found() holds while the child runs; false once it has ended without. There is no
+// time limit, so a busy machine cannot fail the test; a tool that hangs meets the test runner's.
+bool WhileRunning(pid_t child, const std::function<bool()>& found)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (;;) {
         if (found())
             return true;
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child)
+            return found();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
 // True when one of the process's descriptors is an open file in folder: the unnamed temporary
@@ -1137,8 +902,9 @@ TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
         const Child child = StartTool({"--align", "left", "--output", output.string()}, c.hideProc);
         ASSERT_EQ(write(child.input, lines.data(), lines.size()),
                   static_cast<ssize_t>(lines.size()));
-        const bool writing = Eventually(
-            [&] { return c.hideProc ? Entries().size() == 2 : HasFileOpenIn(child.pid, dir); });
+        const bool writing = WhileRunning(child.pid, [&] {
+            return c.hideProc ? Entries().size() == 2 : HasFileOpenIn(child.pid, dir);
+        });
         kill(child.pid, c.signal);
         const int status = WaitForExit(child.pid);
         close(child.input);
@@ -1149,6 +915,33 @@ TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
         EXPECT_EQ(Entries(), std::vector<std::string>{"out.txt"}) << c.name;
         EXPECT_EQ(ReadFile(output), "the previous result\n") << c.name;
     }
+}
+
+// The output file keeps what it had besides its content: an access list that lets the user nobody
+// write it, so that the group bits of its mode are the list's mask and not the owning group's
+// own rights, and an attribute of the user's.
+TEST_F(TorvaneNumber, AnOutputFileKeepsItsAccessListAndAttributes)
+{
+    using torvane::testing::CommandOutput;
+    using torvane::testing::Quoted;
+    const fs::path input = dir / "in.txt";
+    const fs::path output = dir / "out.txt";
+    WriteFile(input, "a\n");
+    WriteFile(output, "old\n");
+    ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+    const std::string name = Quoted(output.string());
+    if (!CommandOutput("setfacl -m u:nobody:rw " + name) ||
+        !CommandOutput("setfattr -n user.origin -v kept " + name))
+        GTEST_SKIP() << "no access lists or user attributes here (the file system or the tools)";
+    const std::string show = "getfacl -p " + name + " && getfattr -d -m - -e hex " + name;
+    const std::optional<std::string> before = CommandOutput(show);
+    ASSERT_TRUE(before.has_value());
+
+    const Result r = RunTool(Invocation({"--output", Utf8(output), Utf8(input)}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(output), "1. a\n");
+    EXPECT_EQ(CommandOutput(show), before);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 // Writes bytes into fd from a thread of its own until the count is reached or the reader is gone.
@@ -1209,22 +1002,22 @@ TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
 {
     int in[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    std::atomic<bool> seen{false};
-    std::atomic<bool> waitedInVain{false};
-    std::thread writer([fd = in[1], &seen, &waitedInVain] {
+    // The input stays open until the reader has the lines, with no time limit, so that a busy
+    // machine cannot fail the test: a tool that held them back until the end of the input would
+    // hang it until the test runner's limit.
+    std::atomic<bool> readerDone{false};
+    std::thread writer([fd = in[1], &readerDone] {
         (void)!write(fd, "abc", 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         (void)!write(fd, "\r\nline2\r\n", 9);
-        // The input stays open until the lines have been seen, or for five seconds at most.
-        for (int i = 0; i < 500 && !seen; ++i)
+        while (!readerDone)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        waitedInVain = !seen;
         close(fd);
     });
     Invocation call({"--align", "left"});
     call.inputFd = in[0];
     std::string shown;
-    const Result r = RunTool(call, [&shown, &seen](int out) {
+    const Result r = RunTool(call, [&shown, &readerDone](int out) {
         char chunk[64];
         while (shown.size() < 18) {
             const ssize_t n = read(out, chunk, sizeof chunk);
@@ -1232,12 +1025,11 @@ TEST_F(TorvaneNumber, LinesOfASlowStreamAppearAsTheyCome)
                 break;
             shown.append(chunk, static_cast<std::size_t>(n));
         }
-        seen = shown == "1. abc\r\n2. line2\r\n";
+        readerDone = true;
     });
     writer.join();
     close(in[0]);
     EXPECT_EQ(shown, "1. abc\r\n2. line2\r\n");
-    EXPECT_FALSE(waitedInVain) << "the lines waited for the end of the input";
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -1273,8 +1065,9 @@ TEST_F(TorvaneNumber, AHugeStandardInputIsNeverHeldWholeInMemory)
         EXPECT_EQ(ReadFile(stats),
                   "Всего строк: " + lines + ", из них пронумеровано: " + lines + "\n")
             << align;
-        if (std::string(align) == "left")
+        if (std::string(align) == "left") {
             EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak memory in KiB, flat";
+        }
     }
 }
 

@@ -5,22 +5,30 @@
 #include "core/os/File.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sched.h>
+#include <stdexcept>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace torvane {
 namespace {
 
+using testing::CommandOutput;
 using testing::Entries;
 using testing::ModeOf;
+using testing::Quoted;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -32,7 +40,7 @@ TEST(AtomicFileWriter, KeepsPermissions)
     WriteBytes(path, "old");
     for (const mode_t mode : {0600, 0640, 0604}) {
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        ASSERT_EQ(ReplaceFileContents(path, "new"), WriteStatus::Ok);
+        ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
         EXPECT_EQ(ModeOf(path) & 07777, mode) << std::oct << mode;
     }
 }
@@ -45,7 +53,7 @@ TEST(AtomicFileWriter, KeepsOwnerWhenPrivileged)
     const std::string path = dir.file("theirs.ini");
     WriteBytes(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(ReplaceFileContents(path, "new"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -73,7 +81,7 @@ TEST(AtomicFileWriter, SymbolicLinksStayLinks)
     for (const auto& c : cases) {
         const std::string pointsTo = c.pointsTo ? c.pointsTo : dir.file(c.target);
         ASSERT_EQ(::symlink(pointsTo.c_str(), dir.file(c.link).c_str()), 0) << c.link;
-        ASSERT_EQ(ReplaceFileContents(dir.file(c.link), c.link), WriteStatus::Ok) << c.link;
+        ASSERT_EQ(ReplaceFileContents(dir.file(c.link), c.link).status, FileStatus::Ok) << c.link;
         EXPECT_TRUE(S_ISLNK(ModeOf(dir.file(c.link)))) << c.link;
         EXPECT_EQ(ReadBytes(dir.file(c.target)), c.link) << c.link;
     }
@@ -87,7 +95,7 @@ TEST(AtomicFileWriter, RefusesALinkLoopAndKeepsTheLinks)
     TempDir dir;
     ASSERT_EQ(::symlink("b", dir.file("a").c_str()), 0);
     ASSERT_EQ(::symlink("a", dir.file("b").c_str()), 0);
-    EXPECT_EQ(ReplaceFileContents(dir.file("a"), "x"), WriteStatus::CannotCreate);
+    EXPECT_EQ(ReplaceFileContents(dir.file("a"), "x").status, FileStatus::CannotCreate);
     EXPECT_TRUE(S_ISLNK(ModeOf(dir.file("a"))));
     EXPECT_TRUE(S_ISLNK(ModeOf(dir.file("b"))));
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a", "b"}));
@@ -102,17 +110,19 @@ TEST(AtomicFileWriter, RefusesAFileTheProcessMayNotWrite)
     WriteBytes(path, "old bytes");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
 
-    const int status = testing::RunUnprivileged(
-        [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes")); });
-    EXPECT_EQ(status, static_cast<int>(WriteStatus::CannotCreate));
+    const int status = testing::RunUnprivileged([&] {
+        const FileResult refused = ReplaceFileContents(path, "new bytes");
+        return refused.status == FileStatus::CannotCreate ? refused.reason.code() : -1;
+    });
+    EXPECT_EQ(status, EACCES);
     EXPECT_EQ(ReadBytes(path), "old bytes");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"readonly.ini"});
 
     // The same user may write it once the file allows it: the refusal above came from the file.
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     EXPECT_EQ(testing::RunUnprivileged(
-                  [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes")); }),
-              static_cast<int>(WriteStatus::Ok));
+                  [&] { return static_cast<int>(ReplaceFileContents(path, "new bytes").status); }),
+              static_cast<int>(FileStatus::Ok));
     EXPECT_EQ(ReadBytes(path), "new bytes");
 }
 
@@ -124,16 +134,18 @@ TEST(AtomicFileWriter, AWriteFailingMidwayLeavesTheOldFile)
     WriteBytes(path, old);
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
         AtomicFileWriter writer(path);
-        if (writer.openStatus() != WriteStatus::Ok)
+        if (writer.openResult().status != FileStatus::Ok)
             return 10;
         const bool first = writer.write(std::string(4000, 'a'));  // fits under the limit
         const bool second = writer.write(std::string(4000, 'b')); // crosses it
         const bool third = writer.write("c");
         if (!first || second || third)
             return 11;
-        return static_cast<int>(writer.commit());
+        // The reason is the failed write's, not that of anything done after it.
+        const FileResult committed = writer.commit();
+        return committed.status == FileStatus::WriteFailed ? committed.reason.code() : 12;
     });
-    EXPECT_EQ(status, static_cast<int>(WriteStatus::WriteFailed));
+    EXPECT_EQ(status, EFBIG);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"big.txt"});
 }
@@ -146,25 +158,79 @@ TEST(AtomicFileWriter, AFullDiskLeavesTheOldFile)
         GTEST_SKIP() << whyNot;
     const std::string path = dir.file("file.txt");
     const std::string old(20000, 'o');
-    ASSERT_EQ(ReplaceFileContents(path, old), WriteStatus::Ok);
-    EXPECT_EQ(ReplaceFileContents(path, std::string(60000, 'n')), WriteStatus::WriteFailed);
+    ASSERT_EQ(ReplaceFileContents(path, old).status, FileStatus::Ok);
+    const FileResult full = ReplaceFileContents(path, std::string(60000, 'n'));
+    EXPECT_EQ(full.status, FileStatus::WriteFailed);
+    EXPECT_EQ(full.reason, os::SystemError(ENOSPC)) << full.reason.text();
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"file.txt"});
     // The space of the failed attempt was given back.
-    EXPECT_EQ(ReplaceFileContents(path, std::string(30000, 'n')), WriteStatus::Ok);
+    EXPECT_EQ(ReplaceFileContents(path, std::string(30000, 'n')).status, FileStatus::Ok);
+}
+
+// Each failure carries the reason of the system call that failed, as the command-line tool shows
+// it after its sentence.
+TEST(AtomicFileWriter, EachFailureCarriesTheSystemsReason)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    WriteBytes(dir.file("file"), "x");
+    ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::function<FileResult()> attempt;
+        FileStatus status;
+        int reason;
+    } cases[] = {
+        {"a file in a missing folder",
+         [&] { return ReplaceFileContents(dir.file("missing/out.txt"), "x"); },
+         FileStatus::CannotCreate, ENOENT},
+        {"a folder in the file's place",
+         [&] { return ReplaceFileContents(dir.file("folder"), "x"); }, FileStatus::CannotCreate,
+         EISDIR},
+        {"a file in the place of a folder",
+         [&] { return ReplaceFileContents(dir.file("file/out.txt"), "x"); },
+         FileStatus::CannotCreate, ENOTDIR},
+        {"a link to itself", [&] { return ReplaceFileContents(dir.file("loop"), "x"); },
+         FileStatus::CannotCreate, ELOOP},
+        {"a device that is full",
+         [&] { return ReplaceFileContents("/dev/full", "x", TargetPolicy::WriteOthersInPlace); },
+         FileStatus::WriteFailed, ENOSPC},
+        {"reading a missing file",
+         [&] {
+             std::string bytes;
+             return ReadWholeFile(dir.file("missing.txt"), bytes);
+         },
+         FileStatus::CannotOpen, ENOENT},
+        {"reading a folder",
+         [&] {
+             std::string bytes;
+             return ReadWholeFile(dir.file("folder"), bytes);
+         },
+         FileStatus::CannotOpen, EISDIR},
+    };
+    for (const auto& c : cases) {
+        const FileResult result = c.attempt();
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.reason, os::SystemError(c.reason))
+            << c.name << ": " << result.reason.text();
+    }
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"file", "folder", "loop"}));
 }
 
 TEST(AtomicFileWriter, DevicesAreWrittenInPlaceOnlyWhereAskedFor)
 {
-    EXPECT_EQ(ReplaceFileContents("/dev/null", "x", TargetPolicy::RegularFilesOnly),
-              WriteStatus::CannotCreate);
-    ASSERT_EQ(ReplaceFileContents("/dev/null", "discarded", TargetPolicy::WriteOthersInPlace),
-              WriteStatus::Ok);
+    EXPECT_EQ(ReplaceFileContents("/dev/null", "x", TargetPolicy::RegularFilesOnly).status,
+              FileStatus::CannotCreate);
+    ASSERT_EQ(
+        ReplaceFileContents("/dev/null", "discarded", TargetPolicy::WriteOthersInPlace).status,
+        FileStatus::Ok);
     EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
     struct stat st;
     if (::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
-        EXPECT_EQ(ReplaceFileContents("/dev/full", "x", TargetPolicy::WriteOthersInPlace),
-                  WriteStatus::WriteFailed);
+        EXPECT_EQ(ReplaceFileContents("/dev/full", "x", TargetPolicy::WriteOthersInPlace).status,
+                  FileStatus::WriteFailed);
         EXPECT_TRUE(S_ISCHR(ModeOf("/dev/full")));
     }
 }
@@ -183,15 +249,18 @@ TEST(AtomicFileWriter, AFifoNobodyReadsIsRefusedAtOnceWhereOnlyFilesAreWritten)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ASSERT_EQ(::symlink("fifo", dir.file("link").c_str()), 0);
     for (const std::string& name : {fifo, dir.file("link")}) {
-        EXPECT_EQ(WithinSeconds(5,
-                                [&] {
-                                    return static_cast<int>(ReplaceFileContents(
-                                        name, "x", TargetPolicy::RegularFilesOnly));
-                                }),
-                  static_cast<int>(WriteStatus::CannotCreate))
+        EXPECT_EQ(
+            WithinSeconds(
+                5,
+                [&] {
+                    return static_cast<int>(
+                        ReplaceFileContents(name, "x", TargetPolicy::RegularFilesOnly).status);
+                }),
+            static_cast<int>(FileStatus::CannotCreate))
             << name;
         std::string bytes;
-        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes) ? 1 : 0; }), 0) << name;
+        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes).ok() ? 1 : 0; }), 0)
+            << name;
     }
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "link"}));
@@ -202,7 +271,8 @@ TEST(ReadWholeFile, ReadsNothingButRegularFiles)
     std::string bytes;
     // /dev/zero never ends: reading it whole would exhaust the memory.
     for (const char* name : {"/dev/zero", "/dev/null", "/dev/urandom"})
-        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes) ? 1 : 0; }), 0) << name;
+        EXPECT_EQ(WithinSeconds(5, [&] { return ReadWholeFile(name, bytes).ok() ? 1 : 0; }), 0)
+            << name;
 }
 
 TEST(AtomicFileWriter, NamesOfOpenDescriptorsAreWrittenThroughThemNeverReplaced)
@@ -219,11 +289,11 @@ TEST(AtomicFileWriter, NamesOfOpenDescriptorsAreWrittenThroughThemNeverReplaced)
                                             "/proc/" + std::to_string(::getpid()) + "/fd/" + fd};
     std::string expected = "old\n";
     for (const std::string& name : names) {
-        EXPECT_EQ(ReplaceFileContents(name, "x", TargetPolicy::RegularFilesOnly),
-                  WriteStatus::CannotCreate)
+        EXPECT_EQ(ReplaceFileContents(name, "x", TargetPolicy::RegularFilesOnly).status,
+                  FileStatus::CannotCreate)
             << name;
-        ASSERT_EQ(ReplaceFileContents(name, name + "\n", TargetPolicy::WriteOthersInPlace),
-                  WriteStatus::Ok)
+        ASSERT_EQ(ReplaceFileContents(name, name + "\n", TargetPolicy::WriteOthersInPlace).status,
+                  FileStatus::Ok)
             << name;
         expected += name + "\n";
     }
@@ -238,8 +308,9 @@ TEST(AtomicFileWriter, NamesOfOpenDescriptorsAreWrittenThroughThemNeverReplaced)
     const int reading = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reading, 0);
     EXPECT_EQ(ReplaceFileContents("/dev/fd/" + std::to_string(reading), "x",
-                                  TargetPolicy::WriteOthersInPlace),
-              WriteStatus::CannotCreate);
+                                  TargetPolicy::WriteOthersInPlace)
+                  .status,
+              FileStatus::CannotCreate);
     ::close(reading);
     EXPECT_EQ(ReadBytes(log), expected);
 }
@@ -249,8 +320,8 @@ TEST(AtomicFileWriter, NamesOfTheLongestLengthAreWritten)
     TempDir dir;
     for (const std::size_t length : {237, 250, 255}) {
         const std::string path = dir.file(std::string(length - 4, 'n') + ".txt");
-        ASSERT_EQ(ReplaceFileContents(path, "first"), WriteStatus::Ok) << length;
-        ASSERT_EQ(ReplaceFileContents(path, "second"), WriteStatus::Ok) << length;
+        ASSERT_EQ(ReplaceFileContents(path, "first").status, FileStatus::Ok) << length;
+        ASSERT_EQ(ReplaceFileContents(path, "second").status, FileStatus::Ok) << length;
         EXPECT_EQ(ReadBytes(path), "second");
         ::unlink(path.c_str());
     }
@@ -320,7 +391,7 @@ TEST(AtomicFileWriter, ANamedTemporaryFileIsShortAndRemovedWhenInterrupted)
             if (c.removeWhenInterrupted)
                 os::RemoveTemporaryFileWhenInterrupted();
             AtomicFileWriter writer(path);
-            if (writer.openStatus() != WriteStatus::Ok)
+            if (writer.openResult().status != FileStatus::Ok)
                 return 10;
             writer.write(std::string(100000, 'n'));
             if (Entries(dir.path()).size() != 2)
@@ -339,11 +410,243 @@ TEST(AtomicFileWriter, ANamedTemporaryFileIsShortAndRemovedWhenInterrupted)
         if (name.size() < 255)
             ::unlink(dir.file(name).c_str());
     // Written to the end, the named file takes the target's place as the unnamed one does.
-    EXPECT_EQ(testing::RunInChild(
-                  HideProc, [&] { return static_cast<int>(ReplaceFileContents(path, "new")); }),
-              static_cast<int>(WriteStatus::Ok));
+    EXPECT_EQ(
+        testing::RunInChild(
+            HideProc, [&] { return static_cast<int>(ReplaceFileContents(path, "new").status); }),
+        static_cast<int>(FileStatus::Ok));
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(Entries(dir.path()).size(), 1u);
+}
+
+// A signal that comes after the temporary file exists but before its name is published for
+// removal must still remove it: on the thread making the change it waits for the change's end, on
+// another thread the handler waits for it. Either way no file is left behind.
+int CreateNamedFileWhileInterrupted(const std::string& name, bool fromAnotherThread)
+{
+    os::RemoveTemporaryFileWhenInterrupted();
+    int go[2];
+    if (::pipe(go) != 0)
+        return 10;
+    // Started before the change, so that it keeps the signals unblocked.
+    std::optional<std::thread> interrupter;
+    if (fromAnotherThread) {
+        interrupter.emplace([reader = go[0]] {
+            char byte;
+            if (::read(reader, &byte, 1) == 1)
+                ::kill(::getpid(), SIGTERM);
+        });
+    }
+    bool created = false;
+    {
+        const os::TemporaryFileChange change;
+        created = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) >= 0;
+        if (created && fromAnotherThread)
+            (void)!::write(go[1], "x", 1);
+        else if (created)
+            ::kill(::getpid(), SIGINT);
+        os::SetTemporaryFileName(name);
+    }
+    ::close(go[1]);
+    if (interrupter)
+        interrupter->join();
+    return created ? 12 : 11;
+}
+
+TEST(AtomicFileWriter, AnInterruptionWhileTheTemporaryFileIsNamedRemovesIt)
+{
+    TempDir dir;
+    const std::string name = dir.file(".torvane-test.tmp");
+    for (const bool fromAnotherThread : {false, true}) {
+        ::unlink(name.c_str());
+        const int status = testing::RunInChild(
+            [] {}, [&] { return CreateNamedFileWhileInterrupted(name, fromAnotherThread); });
+        EXPECT_EQ(status, 128 + (fromAnotherThread ? SIGTERM : SIGINT)) << fromAnotherThread;
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{}) << fromAnotherThread;
+    }
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st;
+}
+
+// What a file has besides its content, as the tools show it: its access list and every extended
+// attribute, the list's among them.
+std::optional<std::string> AttributesOf(const std::string& path)
+{
+    const auto list = CommandOutput("getfacl -p " + Quoted(path));
+    const auto attributes = CommandOutput("getfattr -d -m - -e hex " + Quoted(path));
+    if (!list || !attributes)
+        return std::nullopt;
+    return *list + *attributes;
+}
+
+// An access list that grants the user nobody write access: the group bits of the mode become the
+// list's mask (rw), while the owning group itself may still only read.
+TEST(AtomicFileWriter, AReplacementKeepsTheAccessListAndExtendedAttributes)
+{
+    TempDir dir;
+    const std::string path = dir.file("shared.txt");
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (!CommandOutput("setfacl -m u:nobody:rw " + Quoted(path)) ||
+        !CommandOutput("setfattr -n user.origin -v kept " + Quoted(path)))
+        GTEST_SKIP() << "no access lists or user attributes here (the file system or the tools)";
+    const std::optional<std::string> before = AttributesOf(path);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_NE(before->find("group::r--"), std::string::npos) << *before;
+    ASSERT_NE(before->find("user.origin"), std::string::npos) << *before;
+    const ino_t oldInode = StatOf(path).st_ino;
+
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(AttributesOf(path), before);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0660u);
+    EXPECT_NE(StatOf(path).st_ino, oldInode) << "replaced whole, not written in place";
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"shared.txt"});
+}
+
+// A new file takes the default access list of its folder; the replacement of a file that had no
+// list must not gain one, nor a mode other than the old file's.
+TEST(AtomicFileWriter, AReplacementGainsNoAccessListTheOldFileLacked)
+{
+    TempDir dir;
+    const std::string path = dir.file("private.txt");
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const std::optional<std::string> before = AttributesOf(path);
+    if (!before || !CommandOutput("setfacl -d -m u:nobody:rwx " + Quoted(dir.path())))
+        GTEST_SKIP() << "no default access lists here (the file system or the tools)";
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(AttributesOf(path), before);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+}
+
+// Where a new file could not have everything the old one has, or could not take its place, the
+// old file is written in place: its inode, owner, group, mode and other names stay. The user is
+// nobody; the files are staged by root.
+TEST(AtomicFileWriter, WhatAReplacementCannotKeepIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "staging another owner's files needs root";
+    constexpr uid_t kNobody = 65534;
+    const struct
+    {
+        const char* name;
+        mode_t folderMode;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool secondName;
+        bool inPlace; // otherwise replaced whole: nothing stands in the way
+    } cases[] = {
+        {"another owner's file the user may write", 0777, 0, 0, 0666, false, true},
+        {"another owner's file in a sticky folder", 01777, 0, 0, 0666, false, true},
+        {"the user's file in a folder the user may not write", 0555, kNobody, kNobody, 0644, false,
+         true},
+        {"the user's file of a group the user is not in", 0777, kNobody, 0, 0664, false, true},
+        {"the user's file under a second name", 0777, kNobody, kNobody, 0644, true, true},
+        {"the user's file in a sticky folder", 01777, kNobody, kNobody, 0640, false, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string folder = dir.file("folder");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "/file.txt";
+        WriteBytes(path, "old bytes");
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (c.secondName) {
+            ASSERT_EQ(::link(path.c_str(), (folder + "/other.txt").c_str()), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const struct stat before = StatOf(path);
+
+        const int status = testing::RunUnprivileged(
+            [&] { return static_cast<int>(ReplaceFileContents(path, "new").status); });
+
+        EXPECT_EQ(status, static_cast<int>(FileStatus::Ok)) << c.name;
+        EXPECT_EQ(ReadBytes(path), "new") << c.name;
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << c.name;
+        EXPECT_EQ(after.st_uid, c.owner) << c.name;
+        EXPECT_EQ(after.st_gid, c.group) << c.name;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+        if (c.secondName) {
+            EXPECT_EQ(ReadBytes(folder + "/other.txt"), "new") << c.name;
+        }
+        EXPECT_EQ(Entries(folder).size(), c.secondName ? 2u : 1u) << c.name << ": a file was left";
+    }
+}
+
+// In place, the new length is reserved before the first byte changes, so that a full disk leaves
+// the old content whole. Staged on a small file system whose folder the user may not write, so
+// that the new content waits elsewhere.
+TEST(AtomicFileWriter, WritingInPlaceOnAFullDiskLeavesTheOldContent)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir dir;
+    std::string whyNot;
+    if (!dir.mountSmallTmpfs("64k", whyNot))
+        GTEST_SKIP() << whyNot;
+    const std::string path = dir.file("file.txt");
+    const std::string old(8000, 'o');
+    WriteBytes(path, old);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const ino_t inode = StatOf(path).st_ino;
+
+    const int full = testing::RunUnprivileged([&] {
+        const FileResult result = ReplaceFileContents(path, std::string(80000, 'n'));
+        return result.status == FileStatus::WriteFailed ? result.reason.code() : -1;
+    });
+    EXPECT_EQ(full, ENOSPC);
+    EXPECT_TRUE(ReadBytes(path) == old) << "the old content changed";
+
+    const int fits = testing::RunUnprivileged([&] {
+        return static_cast<int>(ReplaceFileContents(path, std::string(30000, 'n')).status);
+    });
+    EXPECT_EQ(fits, static_cast<int>(FileStatus::Ok));
+    EXPECT_TRUE(ReadBytes(path) == std::string(30000, 'n'));
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"file.txt"});
+}
+
+// A file bound over another (as a container gets its /etc/hosts) cannot be renamed over: it is
+// written in place, and the binding stays.
+TEST(AtomicFileWriter, AFileMountedOverAnotherIsWrittenInPlace)
+{
+    TempDir dir;
+    const std::string source = dir.file("source.txt");
+    const std::string bound = dir.file("bound.txt");
+    WriteBytes(source, "source");
+    WriteBytes(bound, "covered");
+    const int status = testing::RunInChild(
+        [] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(125);
+        },
+        [&] {
+            if (::mount(source.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return 125;
+            const FileResult result = ReplaceFileContents(bound, "new");
+            if (!result.ok())
+                return 10 + static_cast<int>(result.status);
+            // The binding is still there: unmounting it shows the covered file again.
+            return ::umount(bound.c_str()) == 0 ? 0 : 20;
+        });
+    if (status == 125)
+        GTEST_SKIP() << "cannot bind a file here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(source), "new");
+    EXPECT_EQ(ReadBytes(bound), "covered");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"bound.txt", "source.txt"}));
 }
 
 } // namespace

@@ -19,13 +19,13 @@ TEST(AtomicFileWriter, CreatesAndReplacesWholeFiles)
 {
     TempDir dir;
     const std::string path = dir.file("out.txt");
-    ASSERT_EQ(ReplaceFileContents(path, "first\r\n"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "first\r\n").status, FileStatus::Ok);
     EXPECT_EQ(ReadBytes(path), "first\r\n");
 
     // A shorter content must not leave the tail of the longer one behind.
-    ASSERT_EQ(ReplaceFileContents(path, "2"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "2").status, FileStatus::Ok);
     EXPECT_EQ(ReadBytes(path), "2");
-    ASSERT_EQ(ReplaceFileContents(path, ""), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "").status, FileStatus::Ok);
     EXPECT_EQ(ReadBytes(path), "");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.txt"});
 }
@@ -37,11 +37,11 @@ TEST(AtomicFileWriter, WritesInPiecesAndOnlyCommitPublishes)
     WriteBytes(path, "old");
     {
         AtomicFileWriter writer(path);
-        ASSERT_EQ(writer.openStatus(), WriteStatus::Ok);
+        ASSERT_EQ(writer.openResult().status, FileStatus::Ok);
         EXPECT_TRUE(writer.write("new "));
         EXPECT_TRUE(writer.write("content"));
         EXPECT_EQ(ReadBytes(path), "old");
-        ASSERT_EQ(writer.commit(), WriteStatus::Ok);
+        ASSERT_EQ(writer.commit().status, FileStatus::Ok);
     }
     EXPECT_EQ(ReadBytes(path), "new content");
 
@@ -69,11 +69,11 @@ TEST(AtomicFileWriter, RefusedTargetsAreLeftAlone)
         {"a file standing in for a folder", dir.file("folder/inside/out.txt")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ReplaceFileContents(c.path, "x"), WriteStatus::CannotCreate) << c.name;
+        EXPECT_EQ(ReplaceFileContents(c.path, "x").status, FileStatus::CannotCreate) << c.name;
         AtomicFileWriter writer(c.path);
-        EXPECT_EQ(writer.openStatus(), WriteStatus::CannotCreate) << c.name;
+        EXPECT_EQ(writer.openResult().status, FileStatus::CannotCreate) << c.name;
         EXPECT_FALSE(writer.write("x")) << c.name;
-        EXPECT_NE(writer.commit(), WriteStatus::Ok) << c.name;
+        EXPECT_NE(writer.commit().status, FileStatus::Ok) << c.name;
     }
     EXPECT_EQ(ReadBytes(dir.file("folder/inside")), "kept");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"folder"});
@@ -86,10 +86,10 @@ TEST(ReadWholeFile, ReadsBytesAndRefusesWhatIsNoFile)
     const std::string bytes("a\0b\r\n\xff", 6);
     WriteBytes(dir.file("f"), bytes);
     std::string read = "stale";
-    ASSERT_TRUE(ReadWholeFile(dir.file("f"), read));
+    ASSERT_TRUE(ReadWholeFile(dir.file("f"), read).ok());
     EXPECT_EQ(read, bytes);
-    EXPECT_FALSE(ReadWholeFile(dir.file("missing"), read));
-    EXPECT_FALSE(ReadWholeFile(dir.path(), read));
+    EXPECT_FALSE(ReadWholeFile(dir.file("missing"), read).ok());
+    EXPECT_FALSE(ReadWholeFile(dir.path(), read).ok());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,10 +50,10 @@ TEST(AtomicFileWriterOnWindows, NamesInCyrillicAreWrittenAndRead)
     const std::string folder = dir.file("Папка");
     ASSERT_TRUE(std::filesystem::create_directory(PathOf(folder)));
     const std::string path = folder + "/Текст ёжика.txt";
-    ASSERT_EQ(ReplaceFileContents(path, "новый"), WriteStatus::Ok);
-    ASSERT_EQ(ReplaceFileContents(path, "заменённый"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "новый").status, FileStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "заменённый").status, FileStatus::Ok);
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(path, read));
+    ASSERT_TRUE(ReadWholeFile(path, read).ok());
     EXPECT_EQ(read, "заменённый");
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"Текст ёжика.txt"});
 }
@@ -88,11 +89,11 @@ TEST(AtomicFileWriterOnWindows, FilesOthersHoldOrProtectAreLeftWhole)
             c.setup(path);
         {
             const auto held = c.hold ? c.hold(path) : nullptr;
-            EXPECT_EQ(ReplaceFileContents(path, "new"), WriteStatus::CannotCreate);
+            EXPECT_EQ(ReplaceFileContents(path, "new").status, FileStatus::CannotCreate);
             AtomicFileWriter writer(path);
-            EXPECT_EQ(writer.openStatus(), WriteStatus::CannotCreate);
+            EXPECT_EQ(writer.openResult().status, FileStatus::CannotCreate);
             EXPECT_FALSE(writer.write("new"));
-            EXPECT_NE(writer.commit(), WriteStatus::Ok);
+            EXPECT_NE(writer.commit().status, FileStatus::Ok);
         }
         ::SetFileAttributesW(PathOf(path).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(ReadBytes(path), "old");
@@ -107,10 +108,60 @@ TEST(AtomicFileWriterOnWindows, ReplacingKeepsTheFilesAttributes)
     WriteBytes(path, "old");
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
     ASSERT_TRUE(::SetFileAttributesW(PathOf(path).c_str(), kept));
-    ASSERT_EQ(ReplaceFileContents(path, "new"), WriteStatus::Ok);
+    ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(AttributesOf(path) & kept, kept);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"hidden.ini"});
+}
+
+// Makes a symbolic link to a file; false where the system makes none: real Windows lets only an
+// administrator or developer mode make one, and wine's CreateSymbolicLinkW reports success without
+// making any (there the Linux-side test output_through_links stages the links instead).
+bool MakeFileLink(const std::string& link, const std::string& pointsTo)
+{
+    ::CreateSymbolicLinkW(PathOf(link).c_str(), PathOf(pointsTo).c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = AttributesOf(link);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+TEST(AtomicFileWriterOnWindows, AFileIsWrittenThroughItsSymbolicLinkAndTheLinkStays)
+{
+    TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf(dir.file("sub"))));
+    const struct
+    {
+        const char* link;
+        const char* pointsTo; // relative to the link's folder
+        const char* file;
+    } cases[] = {
+        {"beside.txt", "target.txt", "target.txt"},
+        {"into-folder.txt", "sub\\inner.txt", "sub/inner.txt"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.file(c.file), "old");
+        if (!MakeFileLink(dir.file(c.link), c.pointsTo))
+            GTEST_SKIP() << "no symbolic links can be made here";
+        ASSERT_EQ(ReplaceFileContents(dir.file(c.link), "new").status, FileStatus::Ok) << c.link;
+        EXPECT_EQ(ReadBytes(dir.file(c.file)), "new") << c.link;
+        EXPECT_NE(AttributesOf(dir.file(c.link)) & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
+            << c.link << " is no longer a link";
+    }
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"beside.txt", "into-folder.txt", "sub", "target.txt"}));
+}
+
+// A link whose file is missing is refused: a new file under the link's name would take its place.
+TEST(AtomicFileWriterOnWindows, ALinkToAMissingFileIsLeftAlone)
+{
+    TempDir dir;
+    if (!MakeFileLink(dir.file("dangling.txt"), "missing.txt"))
+        GTEST_SKIP() << "no symbolic links can be made here";
+    EXPECT_EQ(ReplaceFileContents(dir.file("dangling.txt"), "new").status,
+              FileStatus::CannotCreate);
+    EXPECT_NE(AttributesOf(dir.file("dangling.txt")) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"dangling.txt"});
 }
 
 TEST(ReadWholeFileOnWindows, OthersMayReadMeanwhileButNotWrite)
@@ -121,15 +172,15 @@ TEST(ReadWholeFileOnWindows, OthersMayReadMeanwhileButNotWrite)
     std::string read;
     {
         OtherHandle reader(path, GENERIC_READ, FILE_SHARE_READ);
-        EXPECT_TRUE(ReadWholeFile(path, read));
+        EXPECT_TRUE(ReadWholeFile(path, read).ok());
         EXPECT_EQ(read, "text");
     }
     {
         // Reading here would leave the other program's writes to change the text under it.
         OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        EXPECT_FALSE(ReadWholeFile(path, read));
+        EXPECT_FALSE(ReadWholeFile(path, read).ok());
     }
-    EXPECT_TRUE(ReadWholeFile(path, read));
+    EXPECT_TRUE(ReadWholeFile(path, read).ok());
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // Helpers for tests that stage files, refused writes and full disks.
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -83,15 +85,15 @@ public:
     // that nothing outlives the test. Returns false with the reason where the system forbids it.
     bool mountSmallTmpfs(const char* size, std::string& whyNot)
     {
-        static const int namespaceError = [] {
+        static const int kNamespaceError = [] {
             if (::unshare(CLONE_NEWNS) != 0)
                 return errno;
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return errno;
             return 0;
         }();
-        if (namespaceError != 0) {
-            whyNot = std::string("no private mount namespace: ") + std::strerror(namespaceError);
+        if (kNamespaceError != 0) {
+            whyNot = std::string("no private mount namespace: ") + std::strerror(kNamespaceError);
             return false;
         }
         const std::string options = std::string("size=") + size;
@@ -182,6 +184,32 @@ inline int RunUnprivileged(const std::function<int()>& step)
                 throw std::runtime_error("cannot become nobody");
         },
         step);
+}
+
+// What a shell command prints, or nullopt when it fails: a tool that is missing, a file system
+// that refuses what it asks (access lists, extended attributes).
+inline std::optional<std::string> CommandOutput(const std::string& command)
+{
+    FILE* const pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string output;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        output.append(chunk, n);
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+// A name quoted for the shell.
+inline std::string Quoted(const std::string& path)
+{
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 // As RunInChild, with files the child writes limited to maxBytes: a write past it fails with

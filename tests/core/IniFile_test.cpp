@@ -1,8 +1,8 @@
 #include "core/IniFile.h"
 #include "core/TextCodec.h"
-#include "core/UserError.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -29,24 +29,21 @@ std::size_t CharacterCount(const std::string& utf8)
     return n;
 }
 
-// Runs action, which must throw UserError with the message of a refused write, and checks that
-// the folder holds exactly what it held before: no changed byte, no temporary file.
+// Runs action, a write that must be refused, and checks that the folder holds exactly what it held
+// before: no changed byte, no temporary file. Returns the refusal.
 template <typename Action>
-void ExpectRefusedWrite(const TempDir& dir, const std::string& fileName, Action action)
+FileResult ExpectRefusedWrite(const TempDir& dir, const std::string& fileName, Action action)
 {
     const std::vector<std::string> entriesBefore = Entries(dir.path());
     const bool hadFile = std::filesystem::is_regular_file(fileName);
     const std::string bytesBefore = hadFile ? ReadBytes(fileName) : std::string();
-    try {
-        action();
-        ADD_FAILURE() << "the write to " << fileName << " was not refused";
-    } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + fileName);
-    }
+    const FileResult result = action();
+    EXPECT_FALSE(result.ok()) << "the write to " << fileName << " was not refused";
     EXPECT_EQ(Entries(dir.path()), entriesBefore);
     if (hadFile) {
         EXPECT_EQ(ReadBytes(fileName), bytesBefore);
     }
+    return result;
 }
 
 TEST(ParseInteger, AcceptedTexts)
@@ -215,7 +212,7 @@ TEST_F(IniFileTest, TextEncodingsAndTheLengthLimit)
         const std::string read = ini.ReadString("Option", "Befor", "");
         EXPECT_EQ(read, c.read) << c.name;
         EXPECT_TRUE(IsValidUtf8(read)) << c.name;
-        EXPECT_LE(CharacterCount(read), MaxTextValueLength) << c.name;
+        EXPECT_LE(CharacterCount(read), kMaxTextValueLength) << c.name;
     }
 }
 
@@ -236,9 +233,9 @@ TEST_F(IniFileTest, AnUpdateKeepsEverythingElseOfTheUsersFile)
                                  "[Last]\n"
                                  "x=y\n";
     WriteBytes(path, original);
-    ini.WriteInteger("Option", "Width", 640); // in place, keeping "  Width ="
-    ini.WriteInteger("Option", "Top", -5);    // after the section's last key line
-    ini.WriteString("New", "Key", "v");       // a new section at the end
+    EXPECT_TRUE(ini.WriteInteger("Option", "Width", 640).ok()); // in place, keeping "  Width ="
+    EXPECT_TRUE(ini.WriteInteger("Option", "Top", -5).ok());    // after the section's last key line
+    EXPECT_TRUE(ini.WriteString("New", "Key", "v").ok());       // a new section at the end
     EXPECT_EQ(ReadBytes(path), "; settings of Torvane\n"
                                "orphan=before any section\n"
                                "\n"
@@ -284,7 +281,7 @@ TEST_F(IniFileTest, AddedLinesFollowTheFilesLineBreaks)
     };
     for (const auto& c : cases) {
         WriteBytes(path, c.before);
-        ini.WriteString("S", "k", "v");
+        EXPECT_TRUE(ini.WriteString("S", "k", "v").ok());
         EXPECT_EQ(ReadBytes(path), c.after) << c.name;
     }
 }
@@ -292,8 +289,8 @@ TEST_F(IniFileTest, AddedLinesFollowTheFilesLineBreaks)
 TEST_F(IniFileTest, FirstMatchIsTheOneWritten)
 {
     WriteBytes(path, "[S]\nk=1\nK=2\n[s]\nk=3\nj=4\n");
-    ini.WriteString("s", "K", "new");
-    ini.WriteString("S", "j", "added");
+    EXPECT_TRUE(ini.WriteString("s", "K", "new").ok());
+    EXPECT_TRUE(ini.WriteString("S", "j", "added").ok());
     EXPECT_EQ(ReadBytes(path), "[S]\nk=new\nK=2\nj=added\n[s]\nk=3\nj=4\n");
     EXPECT_EQ(ini.ReadString("S", "j", ""), "added");
 }
@@ -303,7 +300,7 @@ TEST_F(IniFileTest, ValuesSurviveVerbatim)
     using namespace std::string_literals;
     for (const std::string& value : {" x"s, ". "s, "  both  "s, ""s, "a=b;c"s, "[not a section]"s,
                                      "\t"s, "nul\0byte"s, "\xD0\x9F"s}) {
-        ini.WriteString("Option", "After", value);
+        EXPECT_TRUE(ini.WriteString("Option", "After", value).ok());
         EXPECT_EQ(ini.ReadString("Option", "After", "<default>"), value);
     }
 }
@@ -311,7 +308,7 @@ TEST_F(IniFileTest, ValuesSurviveVerbatim)
 TEST_F(IniFileTest, LineBreaksInAValueCannotForgeLines)
 {
     WriteBytes(path, "[Option]\r\nLeft=1\r\n");
-    ini.WriteString("Option", "Befor", "a\r\n[Evil]\rLeft=2\nb");
+    EXPECT_TRUE(ini.WriteString("Option", "Befor", "a\r\n[Evil]\rLeft=2\nb").ok());
     EXPECT_EQ(ini.ReadString("Option", "Befor", ""), "a [Evil] Left=2 b");
     EXPECT_EQ(ini.ReadInteger("Option", "Left", 0), 1);
     EXPECT_EQ(ReadBytes(path), "[Option]\r\nLeft=1\r\nBefor=a [Evil] Left=2 b\r\n");
@@ -319,7 +316,7 @@ TEST_F(IniFileTest, LineBreaksInAValueCannotForgeLines)
 
 TEST_F(IniFileTest, NamesAreTrimmedOrRefused)
 {
-    ini.WriteString("  Option\t", " Befor ", "x");
+    EXPECT_TRUE(ini.WriteString("  Option\t", " Befor ", "x").ok());
     EXPECT_EQ(ReadBytes(path), "[Option]\r\nBefor=x\r\n");
 
     const struct
@@ -331,7 +328,7 @@ TEST_F(IniFileTest, NamesAreTrimmedOrRefused)
         {"S", " \t "}, {"S", "a=b"}, {"S", "a\nb"}, {"S", "a\rb"}, {"S", "[k"},   {"S", " ;k"},
     };
     for (const auto& r : refused) {
-        EXPECT_THROW(ini.WriteString(r.section, r.key, "v"), std::invalid_argument)
+        EXPECT_THROW((void)ini.WriteString(r.section, r.key, "v"), std::invalid_argument)
             << '"' << r.section << "\" \"" << r.key << '"';
     }
     EXPECT_EQ(ReadBytes(path), "[Option]\r\nBefor=x\r\n");
@@ -353,8 +350,8 @@ TEST_F(IniFileTest, AUtf16FileIsReadAndWrittenInUtf16)
         WriteBytes(path, Utf16Bytes(original, bigEndian));
         EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), 300);
         EXPECT_EQ(ini.ReadString("Option", "Befor", ""), "\xD0\x9F\xF0\x9F\x98\x80");
-        ini.WriteInteger("Option", "Left", -5);
-        ini.WriteString("Option", "After", "\xD1\x8F) ");
+        EXPECT_TRUE(ini.WriteInteger("Option", "Left", -5).ok());
+        EXPECT_TRUE(ini.WriteString("Option", "After", "\xD1\x8F) ").ok());
         const std::string expected = "; \xD0\x9C\xD0\xBE\xD0\xB9\r\n[Option]\r\nLeft=-5\r\n"
                                      "Befor=\xD0\x9F\xF0\x9F\x98\x80\r\nAfter=\xD1\x8F) \r\n"
                                      "[Other]\r\nk=v\r\n";
@@ -365,8 +362,8 @@ TEST_F(IniFileTest, AUtf16FileIsReadAndWrittenInUtf16)
     // and the file stays writable: a refused write would keep the window from ever closing.
     WriteBytes(path, Utf16Bytes("[Option]\r\nLeft=7\r\n", false) + "\n");
     EXPECT_EQ(ini.ReadInteger("Option", "Left", 200), 7);
-    ini.WriteInteger("Option", "Left", 8);
-    ini.WriteInteger("Option", "Top", 9);
+    EXPECT_TRUE(ini.WriteInteger("Option", "Left", 8).ok());
+    EXPECT_TRUE(ini.WriteInteger("Option", "Top", 9).ok());
     EXPECT_EQ(ReadBytes(path), Utf16Bytes("[Option]\r\nLeft=8\r\nTop=9\r\n", false) + "\n");
 }
 
@@ -377,15 +374,23 @@ TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
     {
         const char* name;
         std::string fileName;
+        bool missing; // the system's reason is that a folder on the way is missing
     } cases[] = {
-        {"a directory where the file should be", dir.file("folder.ini")},
-        {"a missing folder", dir.file("missing/Torvane.ini")},
+        {"a directory where the file should be", dir.file("folder.ini"), false},
+        {"a missing folder", dir.file("missing/Torvane.ini"), true},
     };
     for (const auto& c : cases) {
         IniFile file(c.fileName);
         SCOPED_TRACE(c.name);
-        ExpectRefusedWrite(dir, c.fileName, [&] { file.WriteString("Option", "Befor", "x"); });
-        ExpectRefusedWrite(dir, c.fileName, [&] { file.WriteInteger("Option", "Left", 1); });
+        for (const FileResult refused :
+             {ExpectRefusedWrite(dir, c.fileName,
+                                 [&] { return file.WriteString("Option", "Befor", "x"); }),
+              ExpectRefusedWrite(dir, c.fileName,
+                                 [&] { return file.WriteInteger("Option", "Left", 1); })}) {
+            EXPECT_TRUE(refused.reason.failed());
+            EXPECT_EQ(refused.reason.isMissingFile(), c.missing) << refused.reason.text();
+        }
+        EXPECT_EQ(file.WriteErrorMessage(), "Unable to write to " + c.fileName);
     }
 }
 
@@ -401,15 +406,11 @@ TEST_F(IniFileTest, RefusesFilesTheUserMayNotWriteOrRead)
     for (const mode_t mode : {0444, 0222}) {
         WriteBytes(path, original);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        const int status = testing::RunUnprivileged([&] {
-            try {
-                ini.WriteInteger("Option", "Left", 2);
-                return 1;
-            } catch (const UserError& e) {
-                return std::string(e.what()) == "Unable to write to " + path ? 0 : 2;
-            }
-        });
-        EXPECT_EQ(status, 0) << std::oct << mode;
+        // The reason is the system's for the first call that failed: the read of the write-only
+        // file, or the probe for write access to the read-only one.
+        const int status = testing::RunUnprivileged(
+            [&] { return ini.WriteInteger("Option", "Left", 2).reason.code(); });
+        EXPECT_EQ(status, EACCES) << std::oct << mode;
         ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
         EXPECT_EQ(ReadBytes(path), original) << std::oct << mode;
         EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Torvane.ini"});
@@ -435,19 +436,14 @@ TEST_F(IniFileTest, WhatIsNotARegularFileReadsAsMissingAndRefusesWrites)
     for (const auto& c : cases) {
         ::unlink(path.c_str());
         ASSERT_EQ(::symlink(c.target.c_str(), path.c_str()), 0) << c.name;
-        const int status = testing::RunInChild(
-            [] { ::alarm(5); },
-            [&] {
-                if (ini.ReadInteger("Option", "Width", 410) != 410 ||
-                    ini.ReadString("Option", "After", ". ") != ". ")
-                    return 1;
-                try {
-                    ini.WriteInteger("Option", "Left", 1);
-                    return 2;
-                } catch (const UserError& e) {
-                    return std::string(e.what()) == "Unable to write to " + path ? 0 : 3;
-                }
-            });
+        const int status =
+            testing::RunInChild([] { ::alarm(5); },
+                                [&] {
+                                    if (ini.ReadInteger("Option", "Width", 410) != 410 ||
+                                        ini.ReadString("Option", "After", ". ") != ". ")
+                                        return 1;
+                                    return ini.WriteInteger("Option", "Left", 1).ok() ? 2 : 0;
+                                });
         EXPECT_EQ(status, 0) << c.name;
         struct stat st;
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
@@ -462,9 +458,11 @@ TEST_F(IniFileTest, AFullDiskLeavesTheFileAsItWas)
     std::string whyNot;
     if (!dir.mountSmallTmpfs("64k", whyNot))
         GTEST_SKIP() << whyNot;
-    ini.WriteString("Option", "Befor", std::string(30000, 'b'));
-    ExpectRefusedWrite(dir, path,
-                       [&] { ini.WriteString("Option", "After", std::string(30000, 'a')); });
+    EXPECT_TRUE(ini.WriteString("Option", "Befor", std::string(30000, 'b')).ok());
+    const FileResult refused = ExpectRefusedWrite(
+        dir, path, [&] { return ini.WriteString("Option", "After", std::string(30000, 'a')); });
+    EXPECT_EQ(refused.status, FileStatus::WriteFailed);
+    EXPECT_EQ(refused.reason, os::SystemError(ENOSPC)) << refused.reason.text();
     EXPECT_EQ(ini.ReadString("Option", "After", "<default>"), "<default>");
 }
 
@@ -476,7 +474,7 @@ TEST_F(IniFileTest, ALinkStaysALinkAndPermissionsStay)
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("real/settings.ini", path.c_str()), 0);
 
-    ini.WriteInteger("Option", "Left", 2);
+    EXPECT_TRUE(ini.WriteInteger("Option", "Left", 2).ok());
     EXPECT_TRUE(S_ISLNK(testing::ModeOf(path)));
     EXPECT_EQ(testing::ModeOf(target) & 07777, 0600u);
     EXPECT_EQ(ReadBytes(target), "[Option]\r\nLeft=2\r\n");
@@ -486,7 +484,7 @@ TEST_F(IniFileTest, ALinkStaysALinkAndPermissionsStay)
     ASSERT_EQ(::symlink("real/new.ini", dir.file("dangling.ini").c_str()), 0);
     IniFile dangling(dir.file("dangling.ini"));
     EXPECT_EQ(dangling.ReadInteger("Option", "Left", 7), 7);
-    dangling.WriteInteger("Option", "Left", 3);
+    EXPECT_TRUE(dangling.WriteInteger("Option", "Left", 3).ok());
     EXPECT_TRUE(S_ISLNK(testing::ModeOf(dir.file("dangling.ini"))));
     EXPECT_EQ(ReadBytes(dir.file("real/new.ini")), "[Option]\r\nLeft=3\r\n");
 }
@@ -511,7 +509,7 @@ TEST_F(IniFileTest, AnyContentReadsWithoutHarm)
          "[Option]\nLeft=\xFF\xFE\nBefor=\xFF\xFE\n",
          "\xD1\x8F\xD1\x8E", 200},
         {"10 MB line", "[Option]\nBefor=" + std::string(10 << 20, 'x') + "\nLeft=5",
-         std::string(MaxTextValueLength, 'x'), 5},
+         std::string(kMaxTextValueLength, 'x'), 5},
         {"duplicates", "[Option]\nLeft=1\nleft=2\n[OPTION]\nLeft=3\nBefor=z\n", absent, 1},
         {"unclosed section", "[Option\nLeft=9", absent, 9},
         {"only a section, no break", "[Option", absent, 200},
@@ -542,11 +540,11 @@ TEST(IniFileCorpus, EveryFileReadsAndTakesAWrite)
         for (const char* key : {"Left", "Top", "Width", "Befor", "After", "k"}) {
             const std::string value = ini.ReadString("Option", key, "");
             EXPECT_TRUE(IsValidUtf8(value)) << name << ' ' << key;
-            EXPECT_LE(CharacterCount(value), MaxTextValueLength) << name << ' ' << key;
+            EXPECT_LE(CharacterCount(value), kMaxTextValueLength) << name << ' ' << key;
             ini.ReadInteger("Option", key, 0);
         }
         const std::string before = ini.ReadString("Other", "k", "<none>");
-        ini.WriteString("Option", "After", "x\ny ");
+        EXPECT_TRUE(ini.WriteString("Option", "After", "x\ny ").ok());
         EXPECT_EQ(ini.ReadString("Option", "After", ""), "x y ") << name;
         EXPECT_EQ(ini.ReadString("Other", "k", "<none>"), before) << name;
     }

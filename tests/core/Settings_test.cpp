@@ -2,6 +2,7 @@
 #include "core/UserError.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -38,7 +39,7 @@ TEST(Settings, AFileWrittenFromScratch)
 {
     TempDir dir;
     IniFile file(dir.file("Torvane.ini"));
-    SaveSettings(file, Settings());
+    ASSERT_TRUE(SaveSettings(file, Settings()).ok());
     EXPECT_EQ(ReadBytes(dir.file("Torvane.ini")), "[Option]\r\n"
                                                   "Left=200\r\n"
                                                   "Top=160\r\n"
@@ -65,7 +66,7 @@ TEST(Settings, SavedSettingsComeBack)
     s.alignmentItem = -2147483647 - 1;
     s.prefix = " \xD0\x9F ";
     s.suffix = ") ";
-    SaveSettings(file, s);
+    ASSERT_TRUE(SaveSettings(file, s).ok());
     EXPECT_EQ(LoadSettings(file), s);
     EXPECT_EQ(ReadBytes(path), "; kept\n[Option]\nAfter=) \nWidth=1024\nLeft=-1920\nTop=0\n"
                                "Height=2147483647\nEmpty=-1\nAlign=-2147483648\nBefor= \xD0\x9F \n"
@@ -98,21 +99,17 @@ TEST(Settings, ARefusedWriteStopsTheSave)
     s.suffix = "new";
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
         IniFile file(path);
-        try {
-            SaveSettings(file, s);
-            return 1;
-        } catch (const UserError& e) {
-            return std::string(e.what()) == "Unable to write to " + path ? 0 : 2;
-        }
+        const FileResult saved = SaveSettings(file, s);
+        return saved.status == FileStatus::WriteFailed ? saved.reason.code() : 0;
     });
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(status, EFBIG) << "the reason of the write that failed";
     // The keys before "Befor" were written; "Befor" and everything after it were not.
     EXPECT_EQ(ReadBytes(path), "[Option]\r\nLeft=200\r\nBefor=old\r\nAfter=old\r\nTop=160\r\n"
                                "Width=410\r\nHeight=356\r\nEmpty=0\r\nAlign=1\r\n");
 
     // The next attempt writes every key again from the first.
     IniFile file(path);
-    SaveSettings(file, s);
+    ASSERT_TRUE(SaveSettings(file, s).ok());
     EXPECT_EQ(LoadSettings(file).suffix, "new");
 }
 
@@ -126,12 +123,9 @@ TEST(Settings, AReadOnlySettingsFileIsReportedAndUnchanged)
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     const int status = testing::RunUnprivileged([&] {
         IniFile file(path);
-        try {
-            SaveSettings(file, Settings());
+        if (SaveSettings(file, Settings()).ok())
             return 1;
-        } catch (const UserError& e) {
-            return WithFullStop(e.what()) == "Unable to write to " + path + "." ? 0 : 2;
-        }
+        return WithFullStop(file.WriteErrorMessage()) == "Unable to write to " + path + "." ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(path), original);

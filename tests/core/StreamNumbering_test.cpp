@@ -32,18 +32,18 @@ std::string NumberedInMemory(std::string_view text, const NumberingOptions& opti
 // included, with or without a final break.
 std::string RandomText(std::mt19937& random)
 {
-    static const std::vector<std::string> pieces = {
+    static const std::vector<std::string> kPieces = {
         "a",    "word",     " ",    "\t",  "\x01",    std::string(1, '\0'),
         "\xA0", "\xC3\xA9", "\x7F", "1. ", "\x20\x21"};
-    static const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\r", "\r\r\n"};
+    static const std::vector<std::string> kBreaks = {"\n", "\r\n", "\r", "\n\r", "\r\r\n"};
     std::string text;
     const int lineCount = std::uniform_int_distribution<int>(0, 40)(random);
     for (int i = 0; i < lineCount; ++i) {
         const int pieceCount = std::uniform_int_distribution<int>(0, 4)(random);
         for (int j = 0; j < pieceCount; ++j)
-            text += pieces[random() % pieces.size()];
+            text += kPieces[random() % kPieces.size()];
         if (i + 1 < lineCount || random() % 2 == 0)
-            text += breaks[random() % breaks.size()];
+            text += kBreaks[random() % kBreaks.size()];
     }
     return text;
 }
@@ -52,19 +52,19 @@ std::string RandomText(std::mt19937& random)
 // zero, gains a digit early, or leaves the 64-bit range.
 std::int64_t RandomFirstNumber(std::mt19937& random)
 {
-    static const std::vector<std::int64_t> firsts = {1,
-                                                     1,
-                                                     1,
-                                                     0,
-                                                     -1,
-                                                     -3,
-                                                     7,
-                                                     98,
-                                                     99999,
-                                                     -100000,
-                                                     std::numeric_limits<std::int64_t>::max() - 3,
-                                                     std::numeric_limits<std::int64_t>::min()};
-    return firsts[random() % firsts.size()];
+    static const std::vector<std::int64_t> kFirsts = {1,
+                                                      1,
+                                                      1,
+                                                      0,
+                                                      -1,
+                                                      -3,
+                                                      7,
+                                                      98,
+                                                      99999,
+                                                      -100000,
+                                                      std::numeric_limits<std::int64_t>::max() - 3,
+                                                      std::numeric_limits<std::int64_t>::min()};
+    return kFirsts[random() % kFirsts.size()];
 }
 
 TEST(NumberTextToSink, WritesWhatTheModelWrites)
@@ -111,7 +111,7 @@ TEST(NumberTextToSink, WritesWhatTheModelWrites)
 // copied with, breaks anywhere in a block and across two, with CR in them or LF alone.
 std::string LongRandomText(std::mt19937& random, bool lfOnly)
 {
-    static const std::vector<std::string> crBreaks = {"\n", "\r\n", "\r", "\r\r\n", "\n\r"};
+    static const std::vector<std::string> kCrBreaks = {"\n", "\r\n", "\r", "\r\r\n", "\n\r"};
     std::string text;
     const int lineCount = std::uniform_int_distribution<int>(0, 300)(random);
     for (int i = 0; i < lineCount; ++i) {
@@ -120,7 +120,7 @@ std::string LongRandomText(std::mt19937& random, bool lfOnly)
         for (int j = 0; j < length; ++j)
             text += random() % 5 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
         if (i + 1 < lineCount || random() % 2 == 0)
-            text += lfOnly ? "\n" : crBreaks[random() % crBreaks.size()];
+            text += lfOnly ? "\n" : kCrBreaks[random() % kCrBreaks.size()];
     }
     return text;
 }

@@ -2,6 +2,7 @@
 #include "core/TextFile.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <optional>
 #ifndef _WIN32
@@ -107,22 +108,29 @@ TEST(TextFile, FailuresAreReportedAndLeaveFilesAlone)
     TempDir dir;
     const LoadedText missing = LoadTextFile(dir.file("missing.txt"));
     EXPECT_EQ(missing.status, FileStatus::CannotOpen);
+    EXPECT_TRUE(missing.reason.isMissingFile()) << missing.reason.text();
     EXPECT_TRUE(missing.text.empty());
-    EXPECT_EQ(LoadTextFile(dir.path()).status, FileStatus::CannotOpen);
+    const LoadedText folder = LoadTextFile(dir.path());
+    EXPECT_EQ(folder.status, FileStatus::CannotOpen);
+    EXPECT_TRUE(folder.reason.failed());
 
-    EXPECT_EQ(SaveTextFile(dir.file("no/such/folder.txt"), "a", TextEncoding::Utf8).status,
-              FileStatus::CannotCreate);
-    EXPECT_EQ(SaveTextFile(dir.path(), "a", TextEncoding::Utf8).status, FileStatus::CannotCreate);
+    const SavedText intoMissingFolder =
+        SaveTextFile(dir.file("no/such/folder.txt"), "a", TextEncoding::Utf8);
+    EXPECT_EQ(intoMissingFolder.status, FileStatus::CannotCreate);
+    EXPECT_TRUE(intoMissingFolder.reason.isMissingFile()) << intoMissingFolder.reason.text();
+    const SavedText ontoFolder = SaveTextFile(dir.path(), "a", TextEncoding::Utf8);
+    EXPECT_EQ(ontoFolder.status, FileStatus::CannotCreate);
+    EXPECT_TRUE(ontoFolder.reason.failed());
 
 #ifndef _WIN32
     // A write that fails midway, staged with a limit on the size of files the child writes.
     const std::string path = dir.file("kept.txt");
     WriteBytes(path, "old\r\n");
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
-        return static_cast<int>(
-            SaveTextFile(path, std::string(10000, 'x'), TextEncoding::Utf8).status);
+        const SavedText saved = SaveTextFile(path, std::string(10000, 'x'), TextEncoding::Utf8);
+        return saved.status == FileStatus::WriteFailed ? saved.reason.code() : 0;
     });
-    EXPECT_EQ(status, static_cast<int>(FileStatus::WriteFailed));
+    EXPECT_EQ(status, EFBIG) << "the reason of the write that failed";
     EXPECT_EQ(ReadBytes(path), "old\r\n");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"kept.txt"});
 #endif
@@ -196,10 +204,6 @@ TEST(TextFile, EachFailureHasItsMessage)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileErrorMessage(c.status, "/tmp/a b.txt"), c.message);
-
-    EXPECT_EQ(FileStatusOf(WriteStatus::Ok), FileStatus::Ok);
-    EXPECT_EQ(FileStatusOf(WriteStatus::CannotCreate), FileStatus::CannotCreate);
-    EXPECT_EQ(FileStatusOf(WriteStatus::WriteFailed), FileStatus::WriteFailed);
 }
 
 } // namespace

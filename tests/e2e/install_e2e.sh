@@ -24,7 +24,7 @@ prefix="$work/prefix"
     || fail "cmake --install: $(cat "$work/install.log")"
 for file in bin/Torvane bin/torvane-number share/man/man1/torvane-number.1.gz \
     share/applications/org.example.torvane.Torvane.desktop \
-    share/metainfo/org.example.torvane.Torvane.metainfo.xml; do
+    share/metainfo/org.example.torvane.Torvane.metainfo.xml share/doc/torvane/copyright; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 for size in 16 32 48 64 128 256; do
@@ -37,6 +37,18 @@ if command -v appstreamcli > /dev/null; then
     appstreamcli validate-tree --no-net "$prefix" > "$work/appstream.log" 2>&1 \
         || fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
 fi
+# The copyright file in Debian's machine-readable format, with the licence's text as LICENSE
+# gives it: a field's continuation lines start with a space, an empty line is " .".
+copyright="$prefix/share/doc/torvane/copyright"
+[ "$(head -n1 "$copyright")" = \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] \
+    || fail "copyright: not the machine-readable format: $(head -n1 "$copyright")"
+grep -q '^Files: \*$' "$copyright" || fail "copyright: no Files: * paragraph"
+licence_text=$(awk '/^License: Expat$/ { n++ } n == 2 && !/^License:/' "$copyright" \
+    | sed 's/^ //; s/^\.$//')
+source_licence=$(sed -n '/^Permission is hereby granted/,$p' "$(dirname "$0")/../../LICENSE")
+[ "$licence_text" = "$source_licence" ] \
+    || fail "copyright: the licence's text differs from LICENSE: $licence_text"
 chmod 755 "$work"
 chmod -R a+rX,a-w "$prefix"
 
@@ -76,6 +88,13 @@ ini="$config/Torvane/Torvane.ini"
 step "the installed window starts as $user_name and takes a new suffix"
 start_program
 [ "$(numbered_on_clipboard)" = $'1. a\n2. b\n.' ] || fail "first start: '$(clipboard)'"
+# A dock ties the window to its launcher when the window's class (WM_CLASS's second string) is the
+# entry's StartupWMClass.
+entry="$prefix/share/applications/org.example.torvane.Torvane.desktop"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+window_class=$(xprop -id "$main_window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\(.*\)"$/\1/p')
+[ -n "$startup_class" ] && [ "$window_class" = "$startup_class" ] \
+    || fail "the window's class '$window_class' is not the entry's StartupWMClass '$startup_class'"
 # The suffix field: its designed place in the window, 72,44 inside the box at 136,232.
 xdotool mousemove --window "$main_window" 230 286 click --clearmodifiers 1
 sleep 0.4
@@ -89,7 +108,7 @@ xdotool windowactivate --sync "$main_window"
 key alt+F4
 wait_gone "$program_pid" || fail "Alt+F4 did not close the installed program"
 [ -f "$ini" ] || fail "no $ini; the configuration folder holds: $(ls -lR "$config" 2>&1)"
-tr -d '\r' < "$ini" | grep -qx 'After=) ' || fail "the suffix is not in Torvane.ini: $(cat "$ini")"
+grep -qx 'After=) ' <<< "$(tr -d '\r' < "$ini")" || fail "the suffix is not in Torvane.ini: $(cat "$ini")"
 [ "$(stat -c %a "$config/Torvane")" = 700 ] || fail "folder mode $(stat -c %a "$config/Torvane")"
 [ ! -e "$prefix/bin/Torvane.ini" ] || fail "a Torvane.ini appeared in the read-only prefix"
 

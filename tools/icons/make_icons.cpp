@@ -1,9 +1,10 @@
 // Draws Torvane's eight toolbar images (16 and 32 pixels) and its application icon (16 to 256
-// pixels) and writes them as PNG files plus one Windows icon file. Build and run it by hand from
-// the repository root, then commit what it writes:
+// pixels) and writes them as PNG files plus one Windows icon file. The build makes it
+// (build/tools/icons/make_icons), and the test make_icons_reproduces_resources checks that it
+// writes the committed files byte for byte. After a change to a picture, run it from the
+// repository root and commit what it writes:
 //
-//   cmake -S tools/icons -B /tmp/torvane-icons -G Ninja && cmake --build /tmp/torvane-icons
-//   /tmp/torvane-icons/make_icons app/resources [/tmp/icons-sheet.png]
+//   build/tools/icons/make_icons app/resources [/tmp/icons-sheet.png]
 //
 // Output: <dir>/icons/<name>.png, <name>@2x.png, torvane-<size>.png and <dir>/windows/Torvane.ico.
 // The optional second argument also writes contact sheets (images scaled x8, nearest neighbour)
@@ -84,44 +85,44 @@ QRgb withAlpha(QRgb colour, int alpha)
 // The shared colours: every picture takes its outlines and fills from here, which keeps the set
 // in one style.
 namespace Ink {
-constexpr QRgb paperLine = 0xff50565e; // outline of a white sheet
-constexpr QRgb paper = 0xffffffff;
-constexpr QRgb paperShade = 0xffeef0f3; // bottom of a sheet's fill
-constexpr QRgb fold = 0xffd5d9df;       // the folded-over corner
-constexpr QRgb text = 0xff99a1ab;       // lines of text on a white sheet
-constexpr QRgb blueLine = 0xff1b4c93;
-constexpr QRgb blueTop = 0xff72aef4;
-constexpr QRgb blueBottom = 0xff2f6fcf;
-constexpr QRgb blueFold = 0xffb9d5f8;
-constexpr QRgb blueText = 0xffffffff;
-constexpr QRgb redLine = 0xff8f1c16;
-constexpr QRgb redTop = 0xfff47a6c;
-constexpr QRgb redBottom = 0xffc7281f;
-constexpr QRgb folderLine = 0xff98670a;
-constexpr QRgb folderBackTop = 0xffefbd3e;
-constexpr QRgb folderBackBottom = 0xffd99a1c;
-constexpr QRgb folderFrontTop = 0xffffe48a;
-constexpr QRgb folderFrontBottom = 0xfff5c23c;
-constexpr QRgb folderHighlight = 0xfffff5c8;
-constexpr QRgb arrow = 0xff141414;
-constexpr QRgb diskLine = 0xff17356c;
-constexpr QRgb diskTop = 0xff4f83d6;
-constexpr QRgb diskBottom = 0xff2c5cb0;
-constexpr QRgb diskSlot = 0xff1d3d78;
-constexpr QRgb metalTop = 0xffeef1f4;
-constexpr QRgb metalBottom = 0xffb4bcc6;
-constexpr QRgb metalLine = 0xff6d7782;
-constexpr QRgb boardLine = 0xff6b4518;
-constexpr QRgb boardTop = 0xffd9a766;
-constexpr QRgb boardBottom = 0xffb57b35;
-constexpr QRgb digitGreen = 0xff1f9b2b;
-constexpr QRgb digitRed = 0xffd4261f;
-constexpr QRgb barRed = 0xffd4261f;
-constexpr QRgb barNavy = 0xff1c2c7e;
-constexpr QRgb glyph = 0xffffffff;
-constexpr QRgb gutter = 0xffe2edfc;
-constexpr QRgb gutterLine = 0xffa8c3ea;
-constexpr QRgb number = 0xff1f5bbd;
+constexpr QRgb kPaperLine = 0xff50565e; // outline of a white sheet
+constexpr QRgb kPaper = 0xffffffff;
+constexpr QRgb kPaperShade = 0xffeef0f3; // bottom of a sheet's fill
+constexpr QRgb kFold = 0xffd5d9df;       // the folded-over corner
+constexpr QRgb kText = 0xff99a1ab;       // lines of text on a white sheet
+constexpr QRgb kBlueLine = 0xff1b4c93;
+constexpr QRgb kBlueTop = 0xff72aef4;
+constexpr QRgb kBlueBottom = 0xff2f6fcf;
+constexpr QRgb kBlueFold = 0xffb9d5f8;
+constexpr QRgb kBlueText = 0xffffffff;
+constexpr QRgb kRedLine = 0xff8f1c16;
+constexpr QRgb kRedTop = 0xfff47a6c;
+constexpr QRgb kRedBottom = 0xffc7281f;
+constexpr QRgb kFolderLine = 0xff98670a;
+constexpr QRgb kFolderBackTop = 0xffefbd3e;
+constexpr QRgb kFolderBackBottom = 0xffd99a1c;
+constexpr QRgb kFolderFrontTop = 0xffffe48a;
+constexpr QRgb kFolderFrontBottom = 0xfff5c23c;
+constexpr QRgb kFolderHighlight = 0xfffff5c8;
+constexpr QRgb kArrow = 0xff141414;
+constexpr QRgb kDiskLine = 0xff17356c;
+constexpr QRgb kDiskTop = 0xff4f83d6;
+constexpr QRgb kDiskBottom = 0xff2c5cb0;
+constexpr QRgb kDiskSlot = 0xff1d3d78;
+constexpr QRgb kMetalTop = 0xffeef1f4;
+constexpr QRgb kMetalBottom = 0xffb4bcc6;
+constexpr QRgb kMetalLine = 0xff6d7782;
+constexpr QRgb kBoardLine = 0xff6b4518;
+constexpr QRgb kBoardTop = 0xffd9a766;
+constexpr QRgb kBoardBottom = 0xffb57b35;
+constexpr QRgb kDigitGreen = 0xff1f9b2b;
+constexpr QRgb kDigitRed = 0xffd4261f;
+constexpr QRgb kBarRed = 0xffd4261f;
+constexpr QRgb kBarNavy = 0xff1c2c7e;
+constexpr QRgb kGlyph = 0xffffffff;
+constexpr QRgb kGutter = 0xffe2edfc;
+constexpr QRgb kGutterLine = 0xffa8c3ea;
+constexpr QRgb kNumber = 0xff1f5bbd;
 } // namespace Ink
 
 [[noreturn]] void fail(const std::string& message)
@@ -271,11 +272,11 @@ public:
 
 // --- The toolbar images, 16 pixels -----------------------------------------------------------
 
-const Palette sheetPalette = {
-    {'K', solid(Ink::paperLine)}, {'W', rows(Ink::paper, Ink::paperShade, 1, 15)},
-    {'w', solid(Ink::fold)},      {'g', solid(Ink::text)},
-    {'B', solid(Ink::blueLine)},  {'b', rows(Ink::blueTop, Ink::blueBottom, 4, 15)},
-    {'l', solid(Ink::blueText)},
+const Palette kSheetPalette = {
+    {'K', solid(Ink::kPaperLine)}, {'W', rows(Ink::kPaper, Ink::kPaperShade, 1, 15)},
+    {'w', solid(Ink::kFold)},      {'g', solid(Ink::kText)},
+    {'B', solid(Ink::kBlueLine)},  {'b', rows(Ink::kBlueTop, Ink::kBlueBottom, 4, 15)},
+    {'l', solid(Ink::kBlueText)},
 };
 
 QImage newSmall()
@@ -299,17 +300,17 @@ QImage newSmall()
             "..KWWWWWWWWWWK..",
             "..KKKKKKKKKKKK..",
         },
-        sheetPalette);
+        kSheetPalette);
 }
 
 QImage openSmall()
 {
     const Palette palette = {
-        {'A', solid(Ink::arrow)},
-        {'O', solid(Ink::folderLine)},
-        {'y', rows(Ink::folderBackTop, Ink::folderBackBottom, 6, 14)},
-        {'Y', rows(Ink::folderFrontTop, Ink::folderFrontBottom, 11, 14)},
-        {'h', solid(Ink::folderHighlight)},
+        {'A', solid(Ink::kArrow)},
+        {'O', solid(Ink::kFolderLine)},
+        {'y', rows(Ink::kFolderBackTop, Ink::kFolderBackBottom, 6, 14)},
+        {'Y', rows(Ink::kFolderFrontTop, Ink::kFolderFrontBottom, 11, 14)},
+        {'h', solid(Ink::kFolderHighlight)},
     };
     return fromPixelArt(
         {
@@ -336,12 +337,12 @@ QImage openSmall()
 QImage saveSmall()
 {
     const Palette palette = {
-        {'B', solid(Ink::diskLine)},
-        {'b', rows(Ink::diskTop, Ink::diskBottom, 2, 13)},
-        {'W', solid(Ink::paper)},
-        {'g', solid(Ink::text)},
-        {'S', rows(Ink::metalTop, Ink::metalBottom, 9, 13)},
-        {'d', solid(Ink::diskSlot)},
+        {'B', solid(Ink::kDiskLine)},
+        {'b', rows(Ink::kDiskTop, Ink::kDiskBottom, 2, 13)},
+        {'W', solid(Ink::kPaper)},
+        {'g', solid(Ink::kText)},
+        {'S', rows(Ink::kMetalTop, Ink::kMetalBottom, 9, 13)},
+        {'d', solid(Ink::kDiskSlot)},
     };
     return fromPixelArt(
         {
@@ -386,16 +387,16 @@ QImage copySmall()
             "......BbllllbbbB",
             "......BBBBBBBBBB",
         },
-        sheetPalette);
+        kSheetPalette);
 }
 
 QImage pasteSmall()
 {
-    Palette palette = sheetPalette;
-    palette['b'] = rows(Ink::blueTop, Ink::blueBottom, 5, 15);
-    palette['M'] = solid(Ink::boardLine);
-    palette['n'] = rows(Ink::boardTop, Ink::boardBottom, 2, 14);
-    palette['S'] = rows(Ink::metalTop, Ink::metalBottom, 0, 2);
+    Palette palette = kSheetPalette;
+    palette['b'] = rows(Ink::kBlueTop, Ink::kBlueBottom, 5, 15);
+    palette['M'] = solid(Ink::kBoardLine);
+    palette['n'] = rows(Ink::kBoardTop, Ink::kBoardBottom, 2, 14);
+    palette['S'] = rows(Ink::kMetalTop, Ink::kMetalBottom, 0, 2);
     return fromPixelArt(
         {
             "....KKKKK.......",
@@ -421,10 +422,10 @@ QImage pasteSmall()
 QImage numberSmall()
 {
     const Palette palette = {
-        {'G', solid(Ink::digitGreen)},
-        {'R', solid(Ink::digitRed)},
-        {'r', solid(Ink::barRed)},
-        {'N', solid(Ink::barNavy)},
+        {'G', solid(Ink::kDigitGreen)},
+        {'R', solid(Ink::kDigitRed)},
+        {'r', solid(Ink::kBarRed)},
+        {'N', solid(Ink::kBarNavy)},
     };
     return fromPixelArt(
         {
@@ -450,7 +451,7 @@ QImage numberSmall()
 
 Palette roundedPalette(QRgb line, QRgb top, QRgb bottom)
 {
-    return {{'X', solid(line)}, {'f', rows(top, bottom, 2, 13)}, {'W', solid(Ink::glyph)}};
+    return {{'X', solid(line)}, {'f', rows(top, bottom, 2, 13)}, {'W', solid(Ink::kGlyph)}};
 }
 
 QImage helpSmall()
@@ -474,7 +475,7 @@ QImage helpSmall()
             "...XXXXXXXXXX...",
             "................",
         },
-        roundedPalette(Ink::blueLine, Ink::blueTop, Ink::blueBottom));
+        roundedPalette(Ink::kBlueLine, Ink::kBlueTop, Ink::kBlueBottom));
 }
 
 QImage closeSmall()
@@ -498,7 +499,7 @@ QImage closeSmall()
             "...XXXXXXXXXX...",
             "................",
         },
-        roundedPalette(Ink::redLine, Ink::redTop, Ink::redBottom));
+        roundedPalette(Ink::kRedLine, Ink::kRedTop, Ink::kRedBottom));
 }
 
 // --- The toolbar images, 32 pixels -----------------------------------------------------------
@@ -518,8 +519,8 @@ void sheet(Canvas& canvas, int left, int top, int right, int bottom, int foldSiz
 QImage newLarge()
 {
     Canvas canvas(32);
-    sheet(canvas, 5, 1, 26, 30, 7, rows(Ink::paper, Ink::paperShade, 1, 30), Ink::fold,
-          Ink::paperLine);
+    sheet(canvas, 5, 1, 26, 30, 7, rows(Ink::kPaper, Ink::kPaperShade, 1, 30), Ink::kFold,
+          Ink::kPaperLine);
     return canvas.image();
 }
 
@@ -549,15 +550,15 @@ QImage openLarge()
 {
     Canvas canvas(32);
     canvas.polygon({{1, 11}, {9, 11}, {11, 13}, {24, 13}, {24, 30}, {1, 30}},
-                   rows(Ink::folderBackTop, Ink::folderBackBottom, 11, 30), Ink::folderLine);
+                   rows(Ink::kFolderBackTop, Ink::kFolderBackBottom, 11, 30), Ink::kFolderLine);
     const Shade front = [](int x, int y) {
         if (y == 20)
-            return Ink::folderHighlight;
-        return rows(Ink::folderFrontTop, Ink::folderFrontBottom, 21, 29)(x, y);
+            return Ink::kFolderHighlight;
+        return rows(Ink::kFolderFrontTop, Ink::kFolderFrontBottom, 21, 29)(x, y);
     };
-    canvas.polygon({{7, 19}, {31, 19}, {25, 30}, {1, 30}}, front, Ink::folderLine);
+    canvas.polygon({{7, 19}, {31, 19}, {25, 30}, {1, 30}}, front, Ink::kFolderLine);
     curvedArrow(canvas.image(), {5.5, 11.0}, {4.5, 2.0}, {16.0, -0.5}, {20.5, 6.5}, 2.2, 5.5, 4.2,
-                Ink::arrow);
+                Ink::kArrow);
     return canvas.image();
 }
 
@@ -565,15 +566,15 @@ QImage saveLarge()
 {
     Canvas canvas(32);
     canvas.polygon({{2, 2}, {26, 2}, {29, 5}, {29, 29}, {2, 29}},
-                   rows(Ink::diskTop, Ink::diskBottom, 2, 29), Ink::diskLine);
-    canvas.fill(6, 3, 20, 12, Ink::paper);
+                   rows(Ink::kDiskTop, Ink::kDiskBottom, 2, 29), Ink::kDiskLine);
+    canvas.fill(6, 3, 20, 12, Ink::kPaper);
     for (const int y : {6, 9, 12})
-        canvas.fill(8, y, 16, 1, Ink::text);
-    canvas.fill(9, 19, 15, 10, rows(Ink::metalTop, Ink::metalBottom, 19, 28));
-    canvas.line(9, 19, 23, 19, Ink::metalLine);
-    canvas.line(9, 19, 9, 28, Ink::metalLine);
-    canvas.line(23, 19, 23, 28, Ink::metalLine);
-    canvas.fill(12, 21, 4, 6, Ink::diskSlot);
+        canvas.fill(8, y, 16, 1, Ink::kText);
+    canvas.fill(9, 19, 15, 10, rows(Ink::kMetalTop, Ink::kMetalBottom, 19, 28));
+    canvas.line(9, 19, 23, 19, Ink::kMetalLine);
+    canvas.line(9, 19, 9, 28, Ink::kMetalLine);
+    canvas.line(23, 19, 23, 28, Ink::kMetalLine);
+    canvas.fill(12, 21, 4, 6, Ink::kDiskSlot);
     return canvas.image();
 }
 
@@ -589,12 +590,12 @@ void textLines(Canvas& canvas, int left, int right, const std::vector<int>& ys, 
 QImage copyLarge()
 {
     Canvas canvas(32);
-    sheet(canvas, 1, 1, 19, 23, 4, rows(Ink::paper, Ink::paperShade, 1, 23), Ink::fold,
-          Ink::paperLine);
-    textLines(canvas, 4, 15, {7, 10, 13, 16, 19}, Ink::text, 0);
-    sheet(canvas, 12, 8, 30, 30, 4, rows(Ink::blueTop, Ink::blueBottom, 8, 30), Ink::blueFold,
-          Ink::blueLine);
-    textLines(canvas, 15, 27, {15, 18, 21, 24, 27}, Ink::blueText, 5);
+    sheet(canvas, 1, 1, 19, 23, 4, rows(Ink::kPaper, Ink::kPaperShade, 1, 23), Ink::kFold,
+          Ink::kPaperLine);
+    textLines(canvas, 4, 15, {7, 10, 13, 16, 19}, Ink::kText, 0);
+    sheet(canvas, 12, 8, 30, 30, 4, rows(Ink::kBlueTop, Ink::kBlueBottom, 8, 30), Ink::kBlueFold,
+          Ink::kBlueLine);
+    textLines(canvas, 15, 27, {15, 18, 21, 24, 27}, Ink::kBlueText, 5);
     return canvas.image();
 }
 
@@ -602,23 +603,23 @@ QImage pasteLarge()
 {
     Canvas canvas(32);
     canvas.polygon({{3, 3}, {22, 3}, {22, 29}, {3, 29}},
-                   rows(Ink::boardTop, Ink::boardBottom, 3, 29), Ink::boardLine);
+                   rows(Ink::kBoardTop, Ink::kBoardBottom, 3, 29), Ink::kBoardLine);
     canvas.polygon({{9, 0}, {16, 0}, {18, 2}, {18, 6}, {7, 6}, {7, 2}},
-                   rows(Ink::metalTop, Ink::metalBottom, 0, 6), Ink::paperLine);
-    canvas.fill(11, 2, 4, 2, Ink::paperLine);
-    sheet(canvas, 11, 10, 29, 30, 4, rows(Ink::blueTop, Ink::blueBottom, 10, 30), Ink::blueFold,
-          Ink::blueLine);
-    textLines(canvas, 14, 26, {17, 20, 23, 26}, Ink::blueText, 5);
+                   rows(Ink::kMetalTop, Ink::kMetalBottom, 0, 6), Ink::kPaperLine);
+    canvas.fill(11, 2, 4, 2, Ink::kPaperLine);
+    sheet(canvas, 11, 10, 29, 30, 4, rows(Ink::kBlueTop, Ink::kBlueBottom, 10, 30), Ink::kBlueFold,
+          Ink::kBlueLine);
+    textLines(canvas, 14, 26, {17, 20, 23, 26}, Ink::kBlueText, 5);
     return canvas.image();
 }
 
 QImage numberLarge()
 {
     Canvas canvas(32);
-    canvas.fill(3, 0, 3, 32, Ink::barRed);
-    canvas.fill(1, 5, 7, 4, Ink::barRed);
-    canvas.fill(26, 0, 3, 32, Ink::barNavy);
-    canvas.fill(24, 23, 7, 4, Ink::barNavy);
+    canvas.fill(3, 0, 3, 32, Ink::kBarRed);
+    canvas.fill(1, 5, 7, 4, Ink::kBarRed);
+    canvas.fill(26, 0, 3, 32, Ink::kBarNavy);
+    canvas.fill(24, 23, 7, 4, Ink::kBarNavy);
     stamp(canvas.image(), 11, 2,
           {
               ".....###..",
@@ -635,7 +636,7 @@ QImage numberLarge()
               ".#########",
               ".#########",
           },
-          Ink::digitGreen);
+          Ink::kDigitGreen);
     stamp(canvas.image(), 11, 17,
           {
               "..+####+..",
@@ -652,7 +653,7 @@ QImage numberLarge()
               ".+#####+..",
               ".#####+...",
           },
-          Ink::digitRed);
+          Ink::kDigitRed);
     return canvas.image();
 }
 
@@ -672,7 +673,7 @@ QImage roundedSquareLarge(QRgb line, QRgb top, QRgb bottom)
 
 QImage helpLarge()
 {
-    QImage image = roundedSquareLarge(Ink::blueLine, Ink::blueTop, Ink::blueBottom);
+    QImage image = roundedSquareLarge(Ink::kBlueLine, Ink::kBlueTop, Ink::kBlueBottom);
     stamp(image, 10, 8,
           {
               "..+######+..",
@@ -692,13 +693,13 @@ QImage helpLarge()
               "....###.....",
               "....###.....",
           },
-          Ink::glyph);
+          Ink::kGlyph);
     return image;
 }
 
 QImage closeLarge()
 {
-    QImage image = roundedSquareLarge(Ink::redLine, Ink::redTop, Ink::redBottom);
+    QImage image = roundedSquareLarge(Ink::kRedLine, Ink::kRedTop, Ink::kRedBottom);
     // Two bars at 45 degrees, three pixels across, with half-covered pixels along their edges
     // so that they read as straight at this size.
     for (int y = 9; y <= 22; ++y) {
@@ -707,9 +708,9 @@ QImage closeLarge()
             const int up = std::abs((x - 9) - (22 - y));
             const int nearest = std::min(down, up);
             if (nearest <= 1)
-                image.setPixel(x, y, Ink::glyph);
+                image.setPixel(x, y, Ink::kGlyph);
             else if (nearest == 2)
-                image.setPixel(x, y, over(image.pixel(x, y), withAlpha(Ink::glyph, 115)));
+                image.setPixel(x, y, over(image.pixel(x, y), withAlpha(Ink::kGlyph, 115)));
         }
     }
     return image;
@@ -720,9 +721,9 @@ QImage closeLarge()
 QImage appSmall()
 {
     const Palette palette = {
-        {'K', solid(Ink::paperLine)}, {'W', rows(Ink::paper, Ink::paperShade, 1, 14)},
-        {'w', solid(Ink::fold)},      {'g', solid(Ink::text)},
-        {'q', solid(Ink::gutter)},    {'n', solid(Ink::number)},
+        {'K', solid(Ink::kPaperLine)}, {'W', rows(Ink::kPaper, Ink::kPaperShade, 1, 14)},
+        {'w', solid(Ink::kFold)},      {'g', solid(Ink::kText)},
+        {'q', solid(Ink::kGutter)},    {'n', solid(Ink::kNumber)},
     };
     return fromPixelArt(
         {
@@ -791,7 +792,7 @@ QPainterPath digitPath(int digit)
 // 3x5 digits for the 32-pixel icon.
 const std::vector<std::string>& tinyDigit(int digit)
 {
-    static const std::vector<std::vector<std::string>> digits = {
+    static const std::vector<std::vector<std::string>> kDigits = {
         {
             ".#.",
             "##.",
@@ -821,23 +822,23 @@ const std::vector<std::string>& tinyDigit(int digit)
             "..#",
         },
     };
-    return digits.at(digit - 1);
+    return kDigits.at(digit - 1);
 }
 
 QImage appLarge32()
 {
     Canvas canvas(32);
-    sheet(canvas, 3, 1, 28, 30, 7, rows(Ink::paper, Ink::paperShade, 1, 30), Ink::fold,
-          Ink::paperLine);
-    canvas.fill(4, 2, 7, 28, Ink::gutter);
-    canvas.fill(11, 2, 1, 28, Ink::gutterLine);
+    sheet(canvas, 3, 1, 28, 30, 7, rows(Ink::kPaper, Ink::kPaperShade, 1, 30), Ink::kFold,
+          Ink::kPaperLine);
+    canvas.fill(4, 2, 7, 28, Ink::kGutter);
+    canvas.fill(11, 2, 1, 28, Ink::kGutterLine);
     const int rowTop[] = {4, 11, 18, 24};
     const int lineEnds[][2] = {{19, 19}, {26, 22}, {24, 26}, {26, 20}};
     for (int i = 0; i < 4; ++i) {
-        stamp(canvas.image(), 6, rowTop[i], tinyDigit(i + 1), Ink::number);
+        stamp(canvas.image(), 6, rowTop[i], tinyDigit(i + 1), Ink::kNumber);
         // Two lines of text beside each number; the first row stops short of the fold.
-        canvas.fill(14, rowTop[i] + 1, lineEnds[i][0] - 13, 1, Ink::text);
-        canvas.fill(14, rowTop[i] + 3, lineEnds[i][1] - 13, 1, Ink::text);
+        canvas.fill(14, rowTop[i] + 1, lineEnds[i][0] - 13, 1, Ink::kText);
+        canvas.fill(14, rowTop[i] + 3, lineEnds[i][1] - 13, 1, Ink::kText);
     }
     return canvas.image();
 }
@@ -878,8 +879,8 @@ QImage appLarge(int size)
     }
 
     QLinearGradient paper(0, top, 0, bottom);
-    paper.setColorAt(0, QColor::fromRgba(Ink::paper));
-    paper.setColorAt(1, QColor::fromRgba(Ink::paperShade));
+    paper.setColorAt(0, QColor::fromRgba(Ink::kPaper));
+    paper.setColorAt(1, QColor::fromRgba(Ink::kPaperShade));
     painter.setPen(Qt::NoPen);
     painter.setBrush(paper);
     painter.drawPath(outline);
@@ -888,15 +889,15 @@ QImage appLarge(int size)
     const double gutterRight = at(22);
     painter.save();
     painter.setClipPath(outline);
-    painter.setBrush(QColor::fromRgba(Ink::gutter));
+    painter.setBrush(QColor::fromRgba(Ink::kGutter));
     painter.drawRect(QRectF(left, top, gutterRight - left, bottom - top));
-    painter.setBrush(QColor::fromRgba(Ink::gutterLine));
+    painter.setBrush(QColor::fromRgba(Ink::kGutterLine));
     painter.drawRect(QRectF(gutterRight - line / 2, top, line, bottom - top));
     painter.restore();
 
     painter.setBrush(paper);
     painter.setPen(
-        QPen(QColor::fromRgba(Ink::paperLine), line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        QPen(QColor::fromRgba(Ink::kPaperLine), line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
 
@@ -906,9 +907,9 @@ QImage appLarge(int size)
     foldPath.quadTo(right - foldSize, top + foldSize, right - foldSize + radius, top + foldSize);
     foldPath.lineTo(right, top + foldSize);
     foldPath.closeSubpath();
-    painter.setBrush(QColor::fromRgba(Ink::fold));
+    painter.setBrush(QColor::fromRgba(Ink::kFold));
     painter.setPen(
-        QPen(QColor::fromRgba(Ink::paperLine), line, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        QPen(QColor::fromRgba(Ink::kPaperLine), line, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
     painter.drawPath(foldPath);
 
     const int count = 5;
@@ -925,12 +926,12 @@ QImage appLarge(int size)
         place.translate(at(12.5), std::round(rowTop));
         place.scale(digitHeight, digitHeight);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor::fromRgba(Ink::number), stroke, Qt::SolidLine, Qt::RoundCap,
+        painter.setPen(QPen(QColor::fromRgba(Ink::kNumber), stroke, Qt::SolidLine, Qt::RoundCap,
                             Qt::RoundJoin));
         painter.drawPath(place.map(digitPath(i + 1)));
 
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(Ink::text));
+        painter.setBrush(QColor::fromRgba(Ink::kText));
         for (int j = 0; j < 2; ++j) {
             const double y = std::round(rowTop + (j == 0 ? 0.9 : 4.0) * unit);
             painter.drawRect(QRectF(textLeft, y, std::round(lengths[i][j] * unit), textStroke));

@@ -10,9 +10,9 @@
 
 namespace {
 
-const char* const toolbarImages[] = {"new",   "open",   "save", "copy",
-                                     "paste", "number", "help", "close"};
-const int iconSizes[] = {16, 32, 48, 64, 128, 256};
+const char* const kToolbarImages[] = {"new",   "open",   "save", "copy",
+                                      "paste", "number", "help", "close"};
+const int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 } // namespace
 
@@ -25,12 +25,12 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("size");
-        for (const char* name : toolbarImages) {
+        for (const char* name : kToolbarImages) {
             const QString base = QStringLiteral(":/icons/%1").arg(QLatin1String(name));
             QTest::addRow("%s", name) << base + ".png" << 16;
             QTest::addRow("%s@2x", name) << base + "@2x.png" << 32;
         }
-        for (const int size : iconSizes)
+        for (const int size : kIconSizes)
             QTest::addRow("torvane-%d", size)
                 << QStringLiteral(":/icons/torvane-%1.png").arg(size) << size;
     }
@@ -61,7 +61,7 @@ private slots:
     {
         for (const char* suffix : {"", "@2x"}) {
             QList<QImage> seen;
-            for (const char* name : toolbarImages) {
+            for (const char* name : kToolbarImages) {
                 const QImage image(QStringLiteral(":/icons/%1%2.png")
                                        .arg(QLatin1String(name), QLatin1String(suffix)));
                 for (const QImage& other : seen)
@@ -78,7 +78,7 @@ private slots:
     void highDpiVariantIsFound()
     {
         QCOMPARE(qApp->devicePixelRatio(), 2.0);
-        for (const char* name : toolbarImages) {
+        for (const char* name : kToolbarImages) {
             const QIcon icon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
             const QPixmap pixmap = icon.pixmap(QSize(16, 16), 2.0);
             const QImage expected(QStringLiteral(":/icons/%1@2x.png").arg(QLatin1String(name)));
@@ -98,7 +98,7 @@ private slots:
         if (!QImageReader::supportedImageFormats().contains("ico"))
             QSKIP("Qt's ico image-format plugin is not installed");
         QImageReader reader(QStringLiteral(TORVANE_ICON_FILE), "ico");
-        QCOMPARE(reader.imageCount(), int(std::size(iconSizes)));
+        QCOMPARE(reader.imageCount(), int(std::size(kIconSizes)));
         QList<int> found;
         for (int i = 0; i < reader.imageCount(); ++i) {
             QVERIFY(reader.jumpToImage(i));
@@ -116,7 +116,7 @@ private slots:
             found.append(entry.width());
         }
         std::sort(found.begin(), found.end());
-        QCOMPARE(found, QList<int>(std::begin(iconSizes), std::end(iconSizes)));
+        QCOMPARE(found, QList<int>(std::begin(kIconSizes), std::end(kIconSizes)));
     }
 };
 
