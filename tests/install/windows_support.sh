@@ -52,8 +52,10 @@ start_windows_program() {
     (cd "$(dirname "$1")" && exec wine "$(basename "$1")") > "$work/torvane.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    main_window=$(timeout 90 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
-        || fail "the window of $1 did not appear: $(cat "$work/torvane.log")"
+    # Only once it is shown does the window take keys: it is made hidden and shown when ready.
+    main_window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
+        | head -n1) || fail "the window of $1 did not appear: $(cat "$work/torvane.log")"
+    xdotool windowactivate --sync "$main_window"
 }
 
 # Closes the window with Alt+F4 and waits for the program to end.
