@@ -297,6 +297,18 @@ TEST(MainWindow, TheEditorsClipboardKeysActOnce)
     EXPECT_EQ(windows.editorText(), "pasted\nlinepasted\nline");
 }
 
+TEST(MainWindow, APasteIntoAFieldStopsAtTheFirstLineBreak)
+{
+    Windows windows;
+    windows.clipboard.setText("first\nsecond");
+    for (const HWND field : {windows.form1().Edit_Befor, windows.form1().Edit_After}) {
+        SetFocus(field);
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        windows.press('V', {false, true, false});
+        EXPECT_EQ(ControlText(field), "first");
+    }
+}
+
 TEST(MainWindow, CopyAndPasteCommandsGoThroughTheClipboard)
 {
     Windows windows;
