@@ -66,6 +66,15 @@ public:
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
+    ~ProgressWindow()
+    {
+        // Destroyed while the font its button uses still lives.
+        if (Window())
+            DestroyWindow(Window());
+    }
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
     bool cancelled() const { return cancelled_; }
 
     void show(std::uint64_t done, std::uint64_t total)

@@ -25,9 +25,9 @@ struct FontSpec
     const wchar_t* face;
     int height;
     BYTE pitchAndFamily;
+    BYTE charset = DEFAULT_CHARSET;
     bool bold = false;
     bool underline = false;
-    BYTE charset = DEFAULT_CHARSET;
 };
 OwnedFont DesignFont(const FontSpec& spec, UINT dpi);
 

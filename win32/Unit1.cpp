@@ -49,8 +49,7 @@ constexpr int kEmptyLinesId = 420;
 
 constexpr COLORREF kLightGrey = RGB(224, 224, 224);
 constexpr FontSpec kWindowFont{L"MS Sans Serif", 11, VARIABLE_PITCH | FF_SWISS};
-constexpr FontSpec kEditorFont{L"Courier New", 13,    FIXED_PITCH | FF_MODERN,
-                               false,          false, RUSSIAN_CHARSET};
+constexpr FontSpec kEditorFont{L"Courier New", 13, FIXED_PITCH | FF_MODERN, RUSSIAN_CHARSET};
 constexpr int kToolImageEdge = 16;
 // A toolbar button's padding around its picture, which makes it 22 pixels high.
 constexpr int kToolPaddingX = 7;

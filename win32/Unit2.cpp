@@ -19,9 +19,14 @@ constexpr COLORREF kAqua = RGB(0, 255, 255);
 constexpr COLORREF kLime = RGB(0, 255, 0);
 
 constexpr FontSpec kTextFont{L"MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS};
-constexpr FontSpec kLinkFont{L"MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS, false, true};
-constexpr FontSpec kNameFont{L"Times New Roman", 20, VARIABLE_PITCH | FF_ROMAN, true, false,
-                             RUSSIAN_CHARSET};
+constexpr FontSpec Underlined(FontSpec spec)
+{
+    spec.underline = true;
+    return spec;
+}
+constexpr FontSpec kLinkFont = Underlined(kTextFont);
+constexpr FontSpec kNameFont{L"Times New Roman", 20, VARIABLE_PITCH | FF_ROMAN, RUSSIAN_CHARSET,
+                             true};
 
 constexpr DesignRect kMemo1Place{0, 0, kHelpClientWidth, kHelpClientHeight};
 constexpr DesignRect kMemo2Place{1, 1, 373, 74};
