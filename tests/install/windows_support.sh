@@ -52,17 +52,28 @@ start_windows_program() {
     (cd "$(dirname "$1")" && exec wine "$(basename "$1")") > "$work/torvane.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    # Only once it is shown does the window take keys: it is made hidden and shown when ready.
     main_window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
         | head -n1) || fail "the window of $1 did not appear: $(cat "$work/torvane.log")"
-    xdotool windowactivate --sync "$main_window"
+    # Wine maps the window before it takes keys: a key sent earlier would be lost.
+    for _ in $(seq 200); do
+        xdotool windowactivate --sync "$main_window" 2> /dev/null || true
+        [ "$(xdotool getactivewindow 2> /dev/null)" = "$main_window" ] && return 0
+        sleep 0.1
+    done
+    fail "the window of $1 did not become active"
 }
 
 # Closes the window with Alt+F4 and waits for the program to end.
+# Alt+F4 is pressed again while the window is still shown after a while: on a busy machine wine
+# may drop a key that comes while the window is still settling.
 close_windows_program() {
-    xdotool windowactivate --sync "$main_window" 2> /dev/null || true
-    key alt+F4
-    for _ in $(seq 300); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool windowactivate --sync "$main_window" 2> /dev/null || true
+        key alt+F4
+        for _ in $(seq 200); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
+        kill -0 "$program_pid" 2> /dev/null || break
+    done
     ! kill -0 "$program_pid" 2> /dev/null || fail "Alt+F4 did not close Torvane.exe"
     wineserver -w
 }
