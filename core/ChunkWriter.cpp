@@ -23,6 +23,9 @@ void ChunkWriter::put(std::string_view bytes)
         if (!flush())
             return;
     }
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (bytes.empty())
+        return;
     std::memcpy(cursor(), bytes.data(), bytes.size());
     used_ += bytes.size();
 }
