@@ -2,8 +2,6 @@
 
 #include "cli/BackgroundSink.h"
 #include "cli/CommandLine.h"
-#include "cli/Console.h"
-#include "cli/InputBytes.h"
 #include "cli/LineStream.h"
 #include "core/AtomicFile.h"
 #include "core/NumberFile.h"
@@ -11,7 +9,9 @@
 #include "core/TextFile.h"
 #include "core/TextLines.h"
 #include "core/UserError.h"
+#include "core/os/Console.h"
 #include "core/os/File.h"
+#include "core/os/Input.h"
 #include "core/os/SystemError.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ int Fail(const std::string& message, os::SystemError reason = {})
     std::string text = std::string(kProgram) + WithFullStop(message);
     if (const std::string words = reason.text(); !words.empty())
         text += " " + words;
-    WriteText(os::StandardError(), text + "\n");
+    os::WriteText(os::StandardError(), text + "\n");
     return 1;
 }
 
@@ -58,28 +58,38 @@ int FailedToSave(os::SystemError reason)
     return Fail({FileStatus::WriteFailed, reason}, {});
 }
 
+// Tells where a whole copy of the output's earlier content lies, left by a write that did not
+// finish; the run goes on.
+void WarnOfLeftOverCopy(const AtomicFileWriter& file, const std::string& fileName)
+{
+    if (!file.leftOverCopy().empty())
+        os::WriteText(os::StandardError(),
+                      std::string(kProgram) +
+                          WithFullStop(LeftOverCopyMessage(fileName, file.leftOverCopy())) + "\n");
+}
+
 int ShowText(const std::string& text)
 {
-    if (const os::SystemError error = WriteText(os::StandardOutput(), text); error.failed())
+    if (const os::SystemError error = os::WriteText(os::StandardOutput(), text); error.failed())
         return FailedToSave(error);
     if (const os::SystemError error = CloseStandardOutput(); error.failed())
         return FailedToSave(error);
     return 0;
 }
 
-int FailInput(InputBytes::Status status, const InputBytes& input, const std::string& name)
+int FailInput(os::Input::Result result, const os::Input& input, const std::string& name)
 {
-    switch (status) {
-    case InputBytes::Status::Ok:
+    switch (result.status) {
+    case os::Input::Status::Ok:
         break;
-    case InputBytes::Status::CannotOpen:
-        return Fail({FileStatus::CannotOpen, input.reason()}, name);
-    case InputBytes::Status::CannotRead:
-        return Fail({FileStatus::CannotRead, input.reason()}, name);
-    case InputBytes::Status::OutOfMemory:
+    case os::Input::Status::CannotOpen:
+        return Fail({FileStatus::CannotOpen, result.reason}, name);
+    case os::Input::Status::CannotRead:
+        return Fail({FileStatus::CannotRead, result.reason}, name);
+    case os::Input::Status::OutOfMemory:
         return Fail("Out of memory");
-    case InputBytes::Status::CannotKeep:
-        return Fail("Cannot keep a copy of the input in " + input.keptIn(), input.reason());
+    case os::Input::Status::CannotKeep:
+        return Fail("Cannot keep a copy of the input in " + input.keptIn(), result.reason);
     }
     return 0;
 }
@@ -137,9 +147,8 @@ constexpr std::size_t kSettleLimit = std::size_t{1} << 20;
 
 int Run(const CommandLine& line)
 {
-    InputBytes input;
-    InputBytes::Status opened = input.open(line.input);
-    if (opened != InputBytes::Status::Ok)
+    os::Input input;
+    if (const os::Input::Result opened = input.open(line.input); !opened.ok())
         return FailInput(opened, input, line.input);
 
     std::string firstBytes;
@@ -168,8 +177,7 @@ int Run(const CommandLine& line)
                           (line.eol || SettledFirstBreak(firstBytes).has_value());
         }
         if (!asItArrives) {
-            const InputBytes::Status read = input.readAll(firstBytes);
-            if (read != InputBytes::Status::Ok)
+            if (const os::Input::Result read = input.readAll(firstBytes); !read.ok())
                 return FailInput(read, input, line.input);
         }
     }
@@ -179,6 +187,7 @@ int Run(const CommandLine& line)
         file.emplace(*line.output, TargetPolicy::WriteOthersInPlace);
         if (!file->openResult().ok())
             return Fail(file->openResult(), *line.output);
+        WarnOfLeftOverCopy(*file, *line.output);
     }
     // The reason of the first failed write to standard output, taken on the thread that wrote;
     // read only after the sink has finished. The file keeps its own (see commit).
@@ -223,14 +232,20 @@ int Run(const CommandLine& line)
     if (!outcome.written)
         return FailedToSave(file ? file->commit().reason : writeError);
     if (file) {
-        if (const FileResult committed = file->commit(); !committed.ok())
-            return Fail(committed, *line.output);
+        const std::string leftBefore = file->leftOverCopy();
+        if (const FileResult committed = file->commit(); !committed.ok()) {
+            const int status = Fail(committed, *line.output);
+            // A failure midway through a write in place keeps the old content's copy.
+            if (file->leftOverCopy() != leftBefore)
+                WarnOfLeftOverCopy(*file, *line.output);
+            return status;
+        }
     } else if (const os::SystemError closed = CloseStandardOutput(); closed.failed()) {
         return FailedToSave(closed);
     }
 
     if (line.stats)
-        WriteText(os::StandardError(), NumberingResultText(outcome.result) + "\n");
+        os::WriteText(os::StandardError(), NumberingResultText(outcome.result) + "\n");
     return 0;
 }
 
@@ -245,13 +260,14 @@ int main(int argc, char** argv)
     os::ReportBrokenPipesAsErrors();
     // An interrupted --output leaves no temporary file behind where it has a name.
     os::RemoveTemporaryFileWhenInterrupted();
-    UseBinaryStandardStreams();
+    os::UseBinaryStandardStreams();
 
     CommandLine line;
     try {
-        line = ParseCommandLine(ProgramArguments(argc, argv));
+        line = ParseCommandLine(os::ProgramArguments(argc, argv));
     } catch (const UsageError& error) {
-        WriteText(os::StandardError(), std::string(kProgram) + error.what() + "\n" + UsageHint());
+        os::WriteText(os::StandardError(),
+                      std::string(kProgram) + error.what() + "\n" + UsageHint());
         return 2;
     }
     switch (line.request) {

@@ -2,11 +2,18 @@
 
 #include "core/FileResult.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
+
+namespace os {
+class AtomicFileState;
+}
 
 // What a writer does with a target that is not a regular file.
 enum class TargetPolicy {
@@ -37,10 +44,25 @@ enum class TargetPolicy {
 // written in place instead, as vim's backupcopy=auto does: another owner's file the user may write,
 // a file of a group the user is not in, a file with more than one name (hard links), a file in a
 // folder that takes no new file, a file mounted over another. The new content is then staged in a
-// private temporary file (in the target's folder, else in $TMPDIR or /tmp), its length reserved in
-// the target, and only then written over the target's bytes, which are cut to the new length and
-// flushed. So a full disk, or a pass that fails, leaves the old content whole; an input/output
-// error while the bytes are copied may leave the file partly rewritten, as any write in place can.
+// private temporary file (in the target's folder, else in $TMPDIR or /tmp). At the commit, before
+// the first byte of the target changes, a whole copy of its content is written beside it, as vim's
+// backupcopy=yes with writebackup does, and flushed to disk with its folder; only then are its
+// bytes overwritten, cut to the new length and flushed, and only then is the copy removed. So at
+// every moment one whole version, old or new, is on disk under a name the user can find: a process
+// killed (or a machine that loses power) while the target is half rewritten leaves the copy, which
+// the next writer of that file reports (leftOverCopy). Where no copy can be made, the target is
+// not written at all (CannotCreate, with the reason of the last place tried). A full disk, or a
+// pass that fails, leaves the old content whole and no copy behind; an input/output error while
+// the bytes are copied may leave the file partly rewritten, and then its copy stays.
+//
+// The copy is named by BackupNamesOf. Beside the target it is NAME.torvane-backup: visible in every
+// file manager and listing (a name ending in ~ or starting with a dot is hidden by many), next to
+// the file it belongs to, saying which program made it, and never the NAME~ of vim and emacs,
+// whose backups it must neither take for its own nor overwrite. A copy is never written over an
+// existing file; where the folder refuses it (no permission, a read-only folder, a name too long,
+// a left-over copy already there), it goes to the user's state folder: Torvane/backups/ under
+// $XDG_STATE_HOME or ~/.local/state (%LOCALAPPDATA% on Windows), named after the target's name and
+// a hash of its full name.
 //
 // A symbolic link stays a link: the file it points to is written. An existing file the process may
 // not write is refused even though a rename in its folder would get past it. A directory in the
@@ -48,7 +70,8 @@ enum class TargetPolicy {
 //
 // On Windows the new file takes the old one's place through ReplaceFileW, which keeps its
 // attributes and access rights; a file that is read-only, or that another program holds open
-// without letting others write it, is refused.
+// without letting others write it, is refused. A regular file is never written in place there
+// (only a device or a pipe is), so no copy is ever needed; a left-over one is still reported.
 class AtomicFileWriter
 {
 public:
@@ -63,6 +86,12 @@ public:
     // otherwise.
     const FileResult& openResult() const { return opened_; }
 
+    // The name of a whole copy of the target's earlier content that is left on disk: the one an
+    // earlier, interrupted write left (found when the writer is made), or the one this writer
+    // keeps after a commit that failed with the target partly rewritten. Empty when there is none.
+    // The caller tells the user (see LeftOverCopyMessage in TextFile.h).
+    const std::string& leftOverCopy() const { return leftOverCopy_; }
+
     // Appends bytes. Returns false once any write has failed; later writes do nothing. The first
     // failure is reported by commit.
     bool write(std::string_view bytes);
@@ -73,22 +102,47 @@ public:
     FileResult commit();
 
 private:
-    struct State; // the system's side: open file, temporary name; one per platform
-    void discard();
-
-    std::unique_ptr<State> state_;
+    // The system's side (open files, temporary names), one per platform; null once committed.
+    std::unique_ptr<os::AtomicFileState> state_;
     FileResult opened_;
+    os::SystemError writeError_; // the first failed write's
+    std::string leftOverCopy_;
 };
 
 // The whole new content in one call: the result of opening, else of the commit.
 FileResult ReplaceFileContents(const std::string& path, std::string_view bytes,
                                TargetPolicy policy = TargetPolicy::RegularFilesOnly);
 
+// Where a copy of target's content is written while target is rewritten in place, in the order the
+// names are tried: beside it, then in the user's state folder (see AtomicFileWriter). target is a
+// full name with its links followed.
+std::vector<std::string> BackupNamesOf(const std::string& target);
+
+// The left-over copy of the file path names (links followed), as leftOverCopy finds it; empty when
+// there is none.
+std::string LeftOverCopyOf(const std::string& path);
+
+// Whether a file of the given size may be held: the bound a read is kept within.
+using SizeCheck = std::function<bool(std::uint64_t bytes)>;
+// How far a read has got: the bytes read so far and the size the file reports (0 for none).
+using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Reads a whole regular file. Returns CannotOpen when it cannot be opened, and for anything that
 // is not a regular file (a FIFO, a device, a directory), which is opened without waiting and let
 // go unread: a FIFO nobody writes cannot hang the caller, nor /dev/zero exhaust its memory.
 // Returns CannotRead when reading fails midway. bytes holds the file only when the result is Ok.
 // On Windows other programs may read the file meanwhile but not write it.
-FileResult ReadWholeFile(const std::string& path, std::string& bytes);
+//
+// With fits, the read is kept within the caller's bound. A file that reports its size is refused
+// unless fits(size), before a byte is read. One that reports none (a regular file under /proc
+// reports 0 however much it holds) is read in pieces of at most kReadPieceBytes, fits asked with
+// the count read so far after each piece past the reported size; the first count it refuses ends
+// the read with TooLarge. So a file the caller could not hold is never read much beyond the bound.
+// With progress, each piece read is reported.
+FileResult ReadWholeFile(const std::string& path, std::string& bytes, const SizeCheck& fits = {},
+                         const ReadProgress& progress = {});
+
+// The most a read takes from a file at once.
+inline constexpr std::size_t kReadPieceBytes = std::size_t(1) << 16;
 
 } // namespace torvane

@@ -12,6 +12,7 @@ enum class FileStatus {
     CannotRead,   // the file was opened but not all of its bytes could be read
     CannotCreate, // the file could not be created or replaced; nothing was touched
     WriteFailed,  // writing or flushing failed; the old file is untouched
+    TooLarge,     // the caller's bound refused the file's size; reading stopped there
 };
 
 // The one way core reports a failed file command: its status, and the system's reason taken at

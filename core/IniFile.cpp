@@ -341,9 +341,35 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 FileResult IniFile::WriteString(std::string_view section, std::string_view key,
                                 std::string_view value)
 {
+    Batch batch;
+    batch.WriteString(section, key, value);
+    return WriteAll(batch);
+}
+
+FileResult IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
+{
+    return WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::Batch::WriteString(std::string_view section, std::string_view key,
+                                 std::string_view value)
+{
+    entries_.push_back({std::string(section), std::string(key), std::string(value)});
+}
+
+void IniFile::Batch::WriteInteger(std::string_view section, std::string_view key,
+                                  std::int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+FileResult IniFile::WriteAll(const Batch& batch)
+{
+    if (batch.entries_.empty())
+        return {};
     IniText text;
     // A file that exists but cannot be read (a FIFO, a device, no access) must not be replaced by
-    // one holding only this key.
+    // one holding only these keys.
     if (const FileResult read = ReadIniText(fileName_, text); !read.ok()) {
         if (!read.reason.isMissingFile())
             return read;
@@ -352,18 +378,17 @@ FileResult IniFile::WriteString(std::string_view section, std::string_view key,
     // Rewriting it would change bytes the program never meant to touch: the program's own refusal.
     if (!text.writable)
         return {FileStatus::CannotCreate, {}};
-    std::string updated = ini::WithValue(text.content, section, key, value);
+    // Every value goes in before anything is written, so that a refused name leaves the file alone
+    // and the file is replaced once, with all of them.
+    std::string updated = std::move(text.content);
+    for (const Batch::Entry& entry : batch.entries_)
+        updated = ini::WithValue(updated, entry.section, entry.key, entry.value);
     if (text.encoding != TextEncoding::Utf8) {
         // The text came from UTF-16 and goes back in it, its byte-order mark first.
         TextEncoding encoding = text.encoding;
         updated = EncodeText(updated, encoding) + text.strayByte;
     }
     return ReplaceFileContents(fileName_, updated, TargetPolicy::RegularFilesOnly);
-}
-
-FileResult IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
-{
-    return WriteString(section, key, std::to_string(value));
 }
 
 std::string IniFile::WriteErrorMessage() const

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
 // An INI file read and written one key at a time, the way the Windows private-profile functions
-// do it. It holds nothing but the file's name: every read opens the file anew and every write
-// replaces it at once, so nothing is cached between calls.
+// do it, or several keys in one replacement (WriteAll). It holds nothing but the file's name: every
+// read opens the file anew and every write replaces it at once, so nothing is cached between
+// calls.
 //
 // Layout rules:
 // - A section starts at a line whose first non-blank character is "["; its name is what follows,
@@ -75,6 +77,35 @@ public:
     // Writes the value's decimal text, with "-" when negative, as WriteString does.
     [[nodiscard]] FileResult WriteInteger(std::string_view section, std::string_view key,
                                           std::int32_t value);
+
+    // Values gathered to be written together by WriteAll. Nothing is checked nor written while
+    // they are gathered.
+    class Batch
+    {
+    public:
+        void WriteString(std::string_view section, std::string_view key, std::string_view value);
+        void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+    private:
+        friend class IniFile;
+        struct Entry
+        {
+            std::string section;
+            std::string key;
+            std::string value;
+        };
+        std::vector<Entry> entries_;
+    };
+
+    // Sets every value of batch, in the order they were gathered, in one replacement of the file
+    // (AtomicFileWriter, which tells the few files it must rewrite in place): the file ends exactly
+    // as the same WriteString calls one after another would leave it, but a reader, or another
+    // writer of the whole batch at the same time, sees either the old file or every new value,
+    // never some of them. A name that cannot be stored is refused with
+    // std::invalid_argument before the file is touched. Returns and leaves the file as
+    // WriteString does: on a failure no value of the batch is written. An empty batch writes
+    // nothing and returns Ok.
+    [[nodiscard]] FileResult WriteAll(const Batch& batch);
 
     // The message for a write the file refused: "Unable to write to " and the file's name, without
     // the full stop the error box adds (see WithFullStop).

@@ -27,15 +27,14 @@ Settings LoadSettings(const IniFile& file)
 
 FileResult SaveSettings(IniFile& file, const Settings& settings)
 {
+    IniFile::Batch batch;
     for (const SettingKey& key : kSettingKeys) {
-        const FileResult written =
-            key.integerField
-                ? file.WriteInteger(kSettingsSection, key.name, settings.*key.integerField)
-                : file.WriteString(kSettingsSection, key.name, settings.*key.textField);
-        if (!written.ok())
-            return written;
+        if (key.integerField)
+            batch.WriteInteger(kSettingsSection, key.name, settings.*key.integerField);
+        else
+            batch.WriteString(kSettingsSection, key.name, settings.*key.textField);
     }
-    return {};
+    return file.WriteAll(batch);
 }
 
 } // namespace torvane

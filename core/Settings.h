@@ -59,9 +59,10 @@ inline constexpr std::array<SettingKey, 8> kSettingKeys = {{
 // key's default.
 Settings LoadSettings(const IniFile& file);
 
-// Writes the keys in table order. The first write the file refuses stops the save: its failure is
-// returned (shown as file.WriteErrorMessage()) and the keys after it are not written. Ok
-// otherwise.
+// Writes the keys in table order, all in one replacement of the file (IniFile::WriteAll), so that
+// of two windows closing at the same time the last one's settings are stored whole, never a mix
+// of both. A refused write is returned (shown as file.WriteErrorMessage()) and writes no key: the
+// file stays as it was, and the next save writes every key again. Ok otherwise.
 [[nodiscard]] FileResult SaveSettings(IniFile& file, const Settings& settings);
 
 } // namespace torvane

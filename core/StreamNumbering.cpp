@@ -391,22 +391,20 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
 
 namespace {
 
-std::uint64_t CountLfLines(const std::vector<std::string>& pieces)
+std::uint64_t CountLfLines(std::string_view text)
 {
-    std::uint64_t lines = 0;
-    char last = '\n';
-    for (const std::string& piece : pieces) {
-        if (piece.empty())
-            continue;
-        lines += TallyBreaks(piece, BestStreamVectorPath()).lf;
-        last = piece.back();
-    }
-    return lines + (last == '\n' ? 0 : 1);
+    if (text.empty())
+        return 0;
+    return TallyBreaks(text, BestStreamVectorPath()).lf + (text.back() == '\n' ? 0 : 1);
 }
+
+// How much of the source one step of fill feeds the pass: small enough that a step never
+// overshoots a piece by much, large enough that the per-step work vanishes.
+constexpr std::size_t kFeedBytes = std::size_t(1) << 16;
 
 } // namespace
 
-PieceNumberer::PieceNumberer(std::vector<std::string>& source, const NumberingOptions& options)
+PieceNumberer::PieceNumberer(std::string_view source, const NumberingOptions& options)
     : source_(source), lineCount_(CountLfLines(source)),
       pass_(options, lineCount_, "\n", sink_, LineBreaks::Lf)
 {}
@@ -415,8 +413,14 @@ bool PieceNumberer::fill(std::string& piece, std::size_t pieceBytes)
 {
     sink_.target = &piece;
     while (next_ < source_.size() && piece.size() < pieceBytes) {
-        pass_.feed(source_[next_]);
-        source_[next_++] = std::string();
+        // Each step ends after a line break (or at the end), so the pass hands on whole lines.
+        std::size_t end = std::min(next_ + kFeedBytes, source_.size());
+        if (end < source_.size()) {
+            const std::size_t lf = source_.find('\n', end - 1);
+            end = lf == std::string_view::npos ? source_.size() : lf + 1;
+        }
+        pass_.feed(source_.substr(next_, end - next_));
+        next_ = end;
         pass_.handOn();
     }
     if (next_ < source_.size())

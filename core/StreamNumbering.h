@@ -106,24 +106,26 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize, StreamVectorPath path);
 
-// A text held as pieces of UTF-8 lines separated by LF (the window's form) numbered a piece at a
-// time into pieces of the same form, so that neither text is ever held whole beside the other.
+// A text of UTF-8 lines separated by LF (the window's form), read in place, numbered a piece at a
+// time into pieces of the same form, so that the numbered text is never held whole beside the
+// source.
 class PieceNumberer
 {
 public:
-    // source: the text in order; when each piece but the last ends with LF, each output piece
-    // holds whole lines. The lines are counted here. Each piece of source is let go (emptied, its
-    // memory freed) once it has been numbered.
-    PieceNumberer(std::vector<std::string>& source, const NumberingOptions& options);
+    // source: the whole text; it must stay unchanged and alive while fill is called. The lines
+    // are counted here.
+    PieceNumberer(std::string_view source, const NumberingOptions& options);
     PieceNumberer(const PieceNumberer&) = delete;
     PieceNumberer& operator=(const PieceNumberer&) = delete;
 
     // The lines of the text before numbering (LF breaks; a final LF opens no further line).
     std::uint64_t lineCount() const { return lineCount_; }
+    // How many bytes of the source have been numbered so far.
+    std::size_t consumed() const { return next_; }
 
-    // Appends the numbered form of the next pieces of source to piece, every kept line ended by
-    // LF, until piece holds at least pieceBytes or the text is done. Returns false once the text
-    // is done and its last lines are in piece.
+    // Appends the numbered form of the next lines of source to piece, every kept line ended by
+    // LF, until piece holds at least pieceBytes or the text is done. Each piece holds whole lines
+    // only. Returns false once the text is done and its last lines are in piece.
     bool fill(std::string& piece, std::size_t pieceBytes);
 
     // The counts of the pass; complete once fill has returned false.
@@ -141,7 +143,7 @@ private:
         std::string* target = nullptr;
     };
 
-    std::vector<std::string>& source_;
+    std::string_view source_;
     std::size_t next_ = 0;
     std::uint64_t lineCount_ = 0;
     AppendingSink sink_;

@@ -563,23 +563,30 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
         return Utf16ToUtf8Bytes<false>(bytes, utf16.size());
 }
 
-std::string NormalizeLineBreaks(std::string_view text)
+void NormalizeLineBreaksInPlace(std::string& text)
 {
-    if (text.find('\r') == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    out.resize(text.size()); // breaks only shrink
-    char* q = out.data();
-    for (std::size_t p = 0;;) {
-        const LineBreakAt lineBreak = FindLineBreak(text, p);
-        std::memcpy(q, text.data() + p, lineBreak.at - p);
+    std::size_t q = text.find('\r');
+    if (q == std::string::npos)
+        return;
+    // Everything before the first CR stays where it is; from there on the text moves down by one
+    // byte for each CR LF, never up.
+    const std::string_view whole = text;
+    for (std::size_t p = q;;) {
+        const LineBreakAt lineBreak = FindLineBreak(whole, p);
+        std::memmove(text.data() + q, text.data() + p, lineBreak.at - p);
         q += lineBreak.at - p;
         if (lineBreak.text.empty())
             break;
-        *q++ = '\n';
+        text[q++] = '\n';
         p = lineBreak.at + lineBreak.text.size();
     }
-    out.resize(static_cast<std::size_t>(q - out.data()));
+    text.resize(q);
+}
+
+std::string NormalizeLineBreaks(std::string_view text)
+{
+    std::string out(text);
+    NormalizeLineBreaksInPlace(out);
     return out;
 }
 

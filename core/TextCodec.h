@@ -62,6 +62,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // CR LF and lone CR become LF.
 std::string NormalizeLineBreaks(std::string_view text);
+// The same on text itself: a break never grows, so no second copy of a large text is made.
+void NormalizeLineBreaksInPlace(std::string& text);
 
 // Every LF becomes CR LF; an LF that already follows a CR is left as it is, so a text that has
 // CR LF breaks already is not changed.

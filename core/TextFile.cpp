@@ -20,27 +20,47 @@ std::string FileErrorMessage(FileStatus status, std::string_view fileName)
         return named("Cannot create file ");
     case FileStatus::WriteFailed:
         return "Failed to Save Stream";
+    case FileStatus::TooLarge:
+        return "Out of memory";
     }
     return {};
 }
 
-LoadedText LoadTextFile(const std::string& path)
+std::string LeftOverCopyMessage(std::string_view fileName, std::string_view copy)
+{
+    return std::string("An earlier write to ")
+        .append(fileName)
+        .append(" did not finish: what the file held before it is kept in ")
+        .append(copy);
+}
+
+LoadedText LoadTextFile(const std::string& path, const SizeCheck& fits,
+                        const ReadProgress& progress)
 {
     LoadedText loaded;
+    loaded.leftOverCopy = LeftOverCopyOf(path);
     std::string bytes;
-    if (const FileResult read = ReadWholeFile(path, bytes); !read.ok()) {
-        // The window has one message for both: the file could not be had.
-        loaded.status = FileStatus::CannotOpen;
+    if (const FileResult read = ReadWholeFile(path, bytes, fits, progress); !read.ok()) {
+        // The window has one message for CannotOpen and CannotRead: the file could not be had.
+        loaded.status =
+            read.status == FileStatus::TooLarge ? FileStatus::TooLarge : FileStatus::CannotOpen;
         loaded.reason = read.reason;
         return loaded;
     }
     loaded.encoding = DetectEncoding(bytes);
     loaded.strayByte = StrayByte(bytes, loaded.encoding);
     bytes.resize(bytes.size() - loaded.strayByte.size());
-    // Each copy of a large text is let go as soon as the next one is made.
-    std::string text = DecodeText(bytes, loaded.encoding);
-    bytes = std::string();
-    loaded.text = NormalizeLineBreaks(text);
+    if (loaded.encoding == TextEncoding::Utf8 || loaded.encoding == TextEncoding::Utf8Bom) {
+        // DetectEncoding found every byte well-formed: the text is the file's bytes themselves,
+        // without a second copy of a large text.
+        if (loaded.encoding == TextEncoding::Utf8Bom)
+            bytes.erase(0, kUtf8Bom.size());
+        loaded.text = std::move(bytes);
+    } else {
+        loaded.text = DecodeText(bytes, loaded.encoding);
+        bytes = std::string();
+    }
+    NormalizeLineBreaksInPlace(loaded.text);
     return loaded;
 }
 
@@ -50,9 +70,15 @@ SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncod
     SavedText saved;
     saved.encoding = encoding;
     const std::string bytes = EncodeText(LfToCrLf(text), saved.encoding).append(strayByte);
-    const FileResult written = ReplaceFileContents(path, bytes, TargetPolicy::RegularFilesOnly);
+    AtomicFileWriter writer(path, TargetPolicy::RegularFilesOnly);
+    FileResult written = writer.openResult();
+    if (written.ok()) {
+        writer.write(bytes);
+        written = writer.commit();
+    }
     saved.status = written.status;
     saved.reason = written.reason;
+    saved.leftOverCopy = writer.leftOverCopy();
     return saved;
 }
 

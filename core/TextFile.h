@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AtomicFile.h"
 #include "core/FileResult.h"
 #include "core/TextCodec.h"
 
@@ -10,8 +11,14 @@ namespace torvane {
 
 // The message for a failure with the file the user named fileName, without the full stop the
 // error box and the command-line tool add (see WithFullStop), nor the system's reason, which the
-// command-line tool adds after it. Empty for Ok.
+// command-line tool adds after it. Empty for Ok; for TooLarge the window's "Out of memory", which
+// names no file.
 std::string FileErrorMessage(FileStatus status, std::string_view fileName);
+
+// The warning that a whole copy of the file the user named fileName, left by an earlier write that
+// did not finish (or by the failed write just made), is kept at copy: what the file held before
+// that write, to be compared with the file and removed by the user. Without the full stop.
+std::string LeftOverCopyMessage(std::string_view fileName, std::string_view copy);
 
 struct LoadedText
 {
@@ -24,6 +31,9 @@ struct LoadedText
     // The stray byte a UTF-16 file of odd length ends in (StrayByte), for SaveTextFile to write
     // back after the text; empty for any other file.
     std::string strayByte;
+    // A copy of the file's earlier content that an interrupted write left (see LeftOverCopyOf);
+    // looked for whether or not the file could be read. Empty when there is none.
+    std::string leftOverCopy;
 };
 
 // The window opens and saves regular files only: a FIFO, a device or the name of an open
@@ -33,8 +43,11 @@ struct LoadedText
 
 // Reads a text file: its encoding is detected (DetectEncoding), its bytes decoded without their
 // byte-order mark and stray byte, and its breaks (CR LF, LF, lone CR) become LF. path is UTF-8.
-// The status is Ok or CannotOpen, also when reading failed midway.
-LoadedText LoadTextFile(const std::string& path);
+// The status is Ok or CannotOpen, also when reading failed midway; with fits, TooLarge when the
+// file's size, or what has been read of a file that reports none, passes the caller's bound (see
+// ReadWholeFile), the file then read no further. With progress, the reading is reported.
+LoadedText LoadTextFile(const std::string& path, const SizeCheck& fits = {},
+                        const ReadProgress& progress = {});
 
 struct SavedText
 {
@@ -43,6 +56,10 @@ struct SavedText
     // The encoding the file was written in: the one asked for, or UTF-8 when that was
     // Windows-1251 and the text holds a character the code page lacks.
     TextEncoding encoding = TextEncoding::Utf8;
+    // A whole copy of the file's earlier content left on disk: by an earlier, interrupted write,
+    // or by this one when it failed with the file partly rewritten (AtomicFileWriter's
+    // leftOverCopy). Empty when there is none.
+    std::string leftOverCopy;
 };
 
 // Writes text (UTF-8, LF breaks) to the file at path with CR LF breaks, encoded in encoding with

@@ -66,6 +66,12 @@ inline std::string_view FirstLineBreak(std::string_view text)
     return FindLineBreak(text).text;
 }
 
+// What comes before text's first line break: all of it when it has none.
+inline std::string_view FirstLine(std::string_view text)
+{
+    return text.substr(0, FindLineBreak(text).at);
+}
+
 // Calls onLine(std::string_view) for every line of text, without its break. A break at the very
 // end opens no further line, so "" has no lines and "a\r\n\r\n" two.
 template <typename OnLine> void ForEachLine(std::string_view text, OnLine&& onLine)

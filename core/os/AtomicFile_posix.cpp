@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
+#include "core/os/AtomicFileState.h"
 #include "core/os/File.h"
+#include "core/os/Folders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -337,26 +339,122 @@ bool InPlaceGetsPast(os::SystemError renameError)
     return code == EBUSY || code == EXDEV || code == EPERM || code == EACCES;
 }
 
-// Writes the staged content over the target from its first byte and cuts the target to the new
-// length, then flushes it to disk. The new length is reserved first where the file system can,
-// so that a full disk is met before a byte of the target changes. An interruption waits for the
-// end, so that it never leaves the target half rewritten.
-FileResult WriteInPlace(int staged, int target)
+// Flushes a folder, so that a name just given or taken there is on disk; a failure leaves the
+// files themselves whole either way.
+void FlushFolder(const std::string& folder)
 {
-    const os::TemporaryFileChange uninterrupted;
-    const auto failed = [] { return FileResult{FileStatus::WriteFailed, os::SystemError::Last()}; };
-    struct stat st;
-    if (::fstat(staged, &st) != 0)
-        return failed();
-    const off_t length = st.st_size;
-#if defined(FALLOC_FL_KEEP_SIZE)
-    // The size stays as it is until the write, so that a refused reservation changes nothing.
-    if (length > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
-        const os::SystemError error = os::SystemError::Last();
-        if (error.code() != EOPNOTSUPP && error.code() != ENOSYS && error.code() != EINVAL)
-            return {FileStatus::WriteFailed, error};
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
+}
+
+// Copies every byte of the file open as from, from its first, to the end of the file open as to.
+os::SystemError CopyBytes(int from, int to)
+{
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (off_t at = 0;;) {
+        const ssize_t read = ::pread(from, piece.data(), piece.size(), at);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return os::SystemError::Last();
+        if (read == 0)
+            return {};
+        if (const os::SystemError error =
+                os::WriteAll(to, std::string_view(piece.data(), static_cast<std::size_t>(read)));
+            error.failed())
+            return error;
+        at += read;
+    }
+}
+
+// Gives the file open as fd (an unnamed one, or one named tempPath) the name name, never taking
+// the place of a file that has it already.
+os::SystemError NameWithoutReplacing(int fd, bool unnamed, const std::string& tempPath,
+                                     const std::string& name)
+{
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return os::SystemError::Last();
+        return {};
+    }
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    // Only a file system that knows no such rename is tried the other way.
+    if (errno != EINVAL && errno != ENOSYS)
+        return os::SystemError::Last();
 #endif
+    if (::link(tempPath.c_str(), name.c_str()) != 0)
+        return os::SystemError::Last();
+    ::unlink(tempPath.c_str());
+    return {};
+}
+
+// Writes a whole copy of the file open as source to a new file named name, flushed to disk with
+// its folder before it takes the name, so that a copy found under that name is always whole.
+// stagedPath is the writer's own temporary file's name, published again for removal afterwards.
+os::SystemError CopyToNewFile(int source, const std::string& name, const std::string& stagedPath)
+{
+    const std::string folder = DirectoryOf(name);
+    os::MakeFolders(folder); // the user's state folder may not exist yet; the open tells why
+    std::string tempPath;
+    bool unnamed = false;
+    const Opened copy = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
+    if (copy.fd < 0)
+        return copy.error;
+    os::SystemError error = CopyBytes(source, copy.fd);
+    if (!error.failed() && ::fsync(copy.fd) != 0)
+        error = os::SystemError::Last();
+    if (!error.failed())
+        error = NameWithoutReplacing(copy.fd, unnamed, tempPath, name);
+    ::close(copy.fd);
+    {
+        const os::TemporaryFileChange change;
+        if (!tempPath.empty())
+            ::unlink(tempPath.c_str());
+        os::SetTemporaryFileName(stagedPath);
+    }
+    if (!error.failed())
+        FlushFolder(folder);
+    return error;
+}
+
+// Makes the copy of the target's old content that a write in place keeps on disk until the new
+// content is: under the first of BackupNamesOf that takes it. backup gets its name. Returns the
+// reason of the last place tried when none does.
+os::SystemError MakeBackupCopy(const std::string& target, const std::string& fullTarget,
+                               const std::string& stagedPath, std::string& backup)
+{
+    const Opened source = OpenedOrFailed(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.fd < 0)
+        return source.error;
+    os::SystemError error;
+    for (const std::string& name : BackupNamesOf(fullTarget)) {
+        error = CopyToNewFile(source.fd, name, stagedPath);
+        if (!error.failed()) {
+            backup = name;
+            break;
+        }
+    }
+    ::close(source.fd);
+    return error;
+}
+
+void RemoveBackupCopy(const std::string& backup)
+{
+    ::unlink(backup.c_str());
+    FlushFolder(DirectoryOf(backup));
+}
+
+// Writes the staged content over the target from its first byte and cuts the target to the new
+// length, then flushes it to disk. touched tells whether a byte of the target may have changed.
+FileResult Overwrite(int staged, int target, off_t length, bool& touched)
+{
+    const auto failed = [] { return FileResult{FileStatus::WriteFailed, os::SystemError::Last()}; };
     std::vector<char> piece(std::size_t{1} << 20);
     for (off_t at = 0; at < length;) {
         const std::size_t wanted = static_cast<std::size_t>(
@@ -373,18 +471,18 @@ FileResult WriteInPlace(int staged, int target)
                 continue;
             if (n < 0)
                 return failed();
+            touched = touched || n > 0;
             written += n;
         }
         at += read;
     }
+    touched = true;
     if (::ftruncate(target, length) != 0 || ::fsync(target) != 0)
         return failed();
     return {};
 }
 
-} // namespace
-
-struct AtomicFileWriter::State
+struct State final : os::AtomicFileState
 {
     enum class Way {
         Replace, // the new content goes to a temporary file that is renamed over the target
@@ -392,27 +490,42 @@ struct AtomicFileWriter::State
         Direct,  // it goes straight to what the target names (a device, a descriptor)
     };
 
-    std::string target;   // the given name with symbolic links resolved
-    std::string folder;   // the target's
-    std::string tempPath; // the temporary file's name while it has one
-    int fd = -1;          // where write() puts the bytes
-    int targetFd = -1;    // an existing target, open for writing in place
+    std::string resolvedPath; // the given name with symbolic links resolved
+    std::string fullTarget;   // the same from the root, for the names of its copies
+    std::string folder;       // the target's
+    std::string tempPath;     // the temporary file's name while it has one
+    int fd = -1;              // where write() puts the bytes
+    int targetFd = -1;        // an existing target, open for writing in place
     Way way = Way::Replace;
     bool unnamed = false;
-    os::SystemError writeError; // the first failed write's
-    bool done = false;
+
+    ~State() override;
+    os::NativeFile output() const override { return fd; }
+    const std::string& target() const override { return fullTarget; }
+    FileResult finish(std::string& keptCopy) override;
 
     FileResult open(std::string path, TargetPolicy policy);
     FileResult stage();
-    FileResult replace();
+    FileResult replace(std::string& keptCopy);
+    FileResult writeInPlace(std::string& keptCopy);
     void removeTemporary();
 };
 
-FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
+// The name from the root, its folder's links followed, so that one file has one such name.
+std::string FullNameOf(const std::string& path)
+{
+    char real[PATH_MAX];
+    if (::realpath(DirectoryOf(path).c_str(), real) == nullptr)
+        return {};
+    const std::string folder(real);
+    return (folder == "/" ? folder : folder + "/") + BaseNameOf(path);
+}
+
+FileResult State::open(std::string path, TargetPolicy policy)
 {
     ResolvedName resolved = ResolveLinks(std::move(path));
-    target = std::move(resolved.path);
-    folder = DirectoryOf(target);
+    resolvedPath = std::move(resolved.path);
+    folder = DirectoryOf(resolvedPath);
     const bool othersInPlace = policy == TargetPolicy::WriteOthersInPlace;
     const auto refused = [](os::SystemError reason) {
         return FileResult{FileStatus::CannotCreate, reason};
@@ -422,17 +535,18 @@ FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
         // Not a regular file, which is all this writer may replace.
         if (!othersInPlace)
             return refused({});
-        const Opened opened = OpenDescriptorLink(target, *resolved.descriptor);
+        const Opened opened = OpenDescriptorLink(resolvedPath, *resolved.descriptor);
         fd = opened.fd;
         return fd < 0 ? refused(opened.error) : FileResult{};
     }
     struct stat st;
-    if (::stat(target.c_str(), &st) != 0) {
+    if (::stat(resolvedPath.c_str(), &st) != 0) {
         // Only a file that is really missing may be created: after a link loop (ELOOP) the rename
         // would put a plain file in place of one of the links.
         const os::SystemError error = os::SystemError::Last();
         if (!error.isMissingFile())
             return refused(error);
+        fullTarget = FullNameOf(resolvedPath);
         // Made as the system makes any new file: its mode less the umask, or as the folder's
         // default access list says.
         const Opened created = CreateTemporaryIn(folder, 0666, tempPath, unnamed);
@@ -447,13 +561,15 @@ FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
         if (!othersInPlace)
             return refused({});
         const Opened opened =
-            OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+            OpenedOrFailed(::open(resolvedPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         fd = opened.fd;
         return fd < 0 ? refused(opened.error) : FileResult{};
     }
+    fullTarget = FullNameOf(resolvedPath);
     // A rename needs only the folder's permission; the file's own is asked here, and the file is
     // kept open in case it is written in place.
-    const Opened opened = OpenedOrFailed(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    const Opened opened =
+        OpenedOrFailed(::open(resolvedPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (opened.fd < 0)
         return refused(opened.error);
     targetFd = opened.fd;
@@ -473,7 +589,7 @@ FileResult AtomicFileWriter::State::open(std::string path, TargetPolicy policy)
 
 // Makes the file the content is staged in before it is written in place: private to the owner,
 // in the target's folder where it may be, else elsewhere.
-FileResult AtomicFileWriter::State::stage()
+FileResult State::stage()
 {
     way = Way::InPlace;
     Opened staged = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
@@ -485,7 +601,7 @@ FileResult AtomicFileWriter::State::stage()
     return {};
 }
 
-void AtomicFileWriter::State::removeTemporary()
+void State::removeTemporary()
 {
     if (fd >= 0)
         ::close(fd);
@@ -499,10 +615,17 @@ void AtomicFileWriter::State::removeTemporary()
     unnamed = false;
 }
 
+State::~State()
+{
+    removeTemporary();
+    if (targetFd >= 0)
+        ::close(targetFd);
+}
+
 // Flushes the temporary file, names it if it has no name, and renames it over the target. Where
 // the rename is refused in a way a write in place is not, the target is written in place from
 // the temporary file instead.
-FileResult AtomicFileWriter::State::replace()
+FileResult State::replace(std::string& keptCopy)
 {
     if (::fsync(fd) != 0)
         return {FileStatus::WriteFailed, os::SystemError::Last()};
@@ -516,7 +639,7 @@ FileResult AtomicFileWriter::State::replace()
     os::SystemError renameError;
     {
         const os::TemporaryFileChange change;
-        if (::rename(tempPath.c_str(), target.c_str()) == 0) {
+        if (::rename(tempPath.c_str(), resolvedPath.c_str()) == 0) {
             os::SetTemporaryFileName({});
             tempPath.clear();
         } else {
@@ -527,83 +650,94 @@ FileResult AtomicFileWriter::State::replace()
         if (targetFd < 0 || !InPlaceGetsPast(renameError))
             return {FileStatus::CannotCreate, renameError};
         way = Way::InPlace;
-        return WriteInPlace(fd, targetFd);
+        return writeInPlace(keptCopy);
     }
     const os::SystemError closed = os::CloseFile(fd);
     fd = -1;
     if (closed.failed())
         return {FileStatus::WriteFailed, closed};
     // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    FlushFolder(folder);
     return {};
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
-    : state_(std::make_unique<State>())
+// Writes the staged content over the target's own bytes, with a whole copy of the old content on
+// disk from before the first byte changes until the new content is flushed. The new length is
+// reserved first where the file system can, so that a full disk is met before a byte of the
+// target changes. An interruption waits for the end, so that it never leaves the target half
+// rewritten; a process killed meanwhile leaves the copy, under a name the user is told.
+FileResult State::writeInPlace(std::string& keptCopy)
 {
-    opened_ = state_->open(std::move(path), policy);
-}
-
-AtomicFileWriter::~AtomicFileWriter()
-{
-    if (!state_->done)
-        discard();
-}
-
-void AtomicFileWriter::discard()
-{
-    State& s = *state_;
-    s.removeTemporary();
-    if (s.targetFd >= 0)
-        ::close(s.targetFd);
-    s.targetFd = -1;
-    s.done = true;
-}
-
-bool AtomicFileWriter::write(std::string_view bytes)
-{
-    State& s = *state_;
-    if (s.fd < 0 || s.writeError.failed())
-        return false;
-    s.writeError = os::WriteAll(s.fd, bytes);
-    return !s.writeError.failed();
-}
-
-FileResult AtomicFileWriter::commit()
-{
-    State& s = *state_;
-    if (!opened_.ok())
-        return opened_;
-    if (s.done)
-        return {FileStatus::WriteFailed, {}}; // committed or discarded before
-    if (s.way == State::Way::Direct) {
-        const os::SystemError closed = os::CloseFile(s.fd);
-        s.fd = -1;
-        s.done = true;
-        if (s.writeError.failed() || closed.failed())
-            return {FileStatus::WriteFailed, s.writeError.failed() ? s.writeError : closed};
-        return {};
+    const os::TemporaryFileChange uninterrupted;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return {FileStatus::WriteFailed, os::SystemError::Last()};
+    const off_t length = st.st_size;
+    std::string backup;
+    if (const os::SystemError error = MakeBackupCopy(resolvedPath, fullTarget, tempPath, backup);
+        error.failed())
+        return {FileStatus::CannotCreate, error};
+#if defined(FALLOC_FL_KEEP_SIZE)
+    // The size stays as it is until the write, so that a refused reservation changes nothing.
+    if (length > 0 && ::fallocate(targetFd, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
+        const os::SystemError error = os::SystemError::Last();
+        if (error.code() != EOPNOTSUPP && error.code() != ENOSYS && error.code() != EINVAL) {
+            RemoveBackupCopy(backup);
+            return {FileStatus::WriteFailed, error};
+        }
     }
-    FileResult result{FileStatus::WriteFailed, s.writeError};
-    if (!s.writeError.failed())
-        result = s.way == State::Way::Replace ? s.replace() : WriteInPlace(s.fd, s.targetFd);
-    // Written in place, the target is done with only once it is closed without an error; a
-    // replaced one was never written through this descriptor.
-    if (result.ok() && s.way == State::Way::InPlace) {
-        result.reason = os::CloseFile(s.targetFd);
-        s.targetFd = -1;
+#endif
+    bool touched = false;
+    FileResult result = Overwrite(fd, targetFd, length, touched);
+    // Written in place, the target is done with only once it is closed without an error.
+    if (result.ok()) {
+        result.reason = os::CloseFile(targetFd);
         if (result.reason.failed())
             result.status = FileStatus::WriteFailed;
+    } else {
+        ::close(targetFd);
     }
-    discard();
+    targetFd = -1;
+    if (result.ok() || !touched)
+        RemoveBackupCopy(backup);
+    else
+        keptCopy = backup;
     return result;
 }
 
-FileResult ReadWholeFile(const std::string& path, std::string& bytes)
+FileResult State::finish(std::string& keptCopy)
+{
+    if (way == Way::Direct) {
+        const os::SystemError closed = os::CloseFile(fd);
+        fd = -1;
+        if (closed.failed())
+            return {FileStatus::WriteFailed, closed};
+        return {};
+    }
+    return way == Way::Replace ? replace(keptCopy) : writeInPlace(keptCopy);
+}
+
+} // namespace
+
+std::unique_ptr<os::AtomicFileState> os::OpenAtomicFile(std::string path, TargetPolicy policy,
+                                                        FileResult& opened)
+{
+    auto state = std::make_unique<State>();
+    opened = state->open(std::move(path), policy);
+    return state;
+}
+
+std::string os::WrittenFileOf(const std::string& path)
+{
+    const ResolvedName resolved = ResolveLinks(path);
+    if (resolved.descriptor)
+        return {};
+    const std::string full = FullNameOf(resolved.path);
+    return full.empty() ? resolved.path : full;
+}
+
+FileResult ReadWholeFile(const std::string& path, std::string& bytes, const SizeCheck& fits,
+                         const ReadProgress& progress)
 {
     bytes.clear();
     // Opening a FIFO for reading would wait for a writer; O_NONBLOCK lets the check below see it.
@@ -611,8 +745,13 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes)
     if (opened.fd < 0)
         return {FileStatus::CannotOpen, opened.error};
     const int fd = opened.fd;
-    const auto fail = [fd](FileStatus status, os::SystemError reason) {
-        ::close(fd);
+    // Closed on every way out, running out of memory while the bytes are gathered included.
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } const closer{fd};
+    const auto fail = [](FileStatus status, os::SystemError reason) {
         return FileResult{status, reason};
     };
     struct stat st;
@@ -624,10 +763,13 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes)
         return fail(FileStatus::CannotOpen, {});
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return fail(FileStatus::CannotOpen, os::SystemError::Last());
+    const auto reported = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (fits && reported > 0 && !fits(reported))
+        return fail(FileStatus::TooLarge, {});
     std::string read;
-    if (st.st_size > 0)
-        read.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[1 << 16];
+    if (reported > 0)
+        read.reserve(static_cast<std::size_t>(reported));
+    char chunk[kReadPieceBytes];
     for (;;) {
         const os::ReadResult piece = os::ReadSome(fd, chunk, sizeof chunk);
         if (piece.error.failed())
@@ -635,8 +777,13 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes)
         if (piece.count == 0)
             break;
         read.append(chunk, piece.count);
+        if (progress)
+            progress(read.size(), reported);
+        // A file under /proc reports no size, and pagemap holds more than any memory: what it
+        // gives is checked as it comes, as is a file that grows while it is read.
+        if (fits && read.size() > reported && !fits(read.size()))
+            return fail(FileStatus::TooLarge, {});
     }
-    ::close(fd);
     bytes = std::move(read);
     return {};
 }

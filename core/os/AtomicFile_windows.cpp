@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/os/AtomicFileState.h"
 #include "core/os/File.h"
 #include "core/os/WidePath.h"
 
@@ -90,29 +91,46 @@ std::wstring FinalPathOf(HANDLE file)
     return {};
 }
 
-} // namespace
-
-struct AtomicFileWriter::State
+// The name of the file path leads to, its links followed, opened for nothing but that question;
+// empty when it cannot be opened.
+std::wstring FinalPathOfName(const std::wstring& path)
 {
-    std::wstring target;
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring final = ::GetFileType(file) == FILE_TYPE_DISK ? FinalPathOf(file) : L"";
+    ::CloseHandle(file);
+    return final;
+}
+
+struct State final : os::AtomicFileState
+{
+    std::wstring targetPath;
+    std::string targetName; // targetPath in UTF-8, for a regular file
     std::wstring tempPath;
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD attributes = INVALID_FILE_ATTRIBUTES; // the old file's
     bool exists = false;
     bool inPlace = false;
-    os::SystemError writeError; // the first failed write's
-    bool done = false;
+
+    ~State() override;
+    os::NativeFile output() const override { return reinterpret_cast<os::NativeFile>(file); }
+    const std::string& target() const override { return targetName; }
+    FileResult finish(std::string& keptCopy) override;
 
     FileResult open(const std::string& path, TargetPolicy policy);
+    void closeFile();
 };
 
-FileResult AtomicFileWriter::State::open(const std::string& path, TargetPolicy policy)
+FileResult State::open(const std::string& path, TargetPolicy policy)
 {
     const auto refused = [](os::SystemError reason) {
         return FileResult{FileStatus::CannotCreate, reason};
     };
-    target = FullPath(os::WidePath(path));
-    attributes = ::GetFileAttributesW(target.c_str());
+    targetPath = FullPath(os::WidePath(path));
+    attributes = ::GetFileAttributesW(targetPath.c_str());
     // What the system says when either is opened for writing.
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
@@ -120,7 +138,7 @@ FileResult AtomicFileWriter::State::open(const std::string& path, TargetPolicy p
     // Asking for write access is refused for a read-only file, a file the user may not write and
     // a file another program holds open without letting others write it: each of them would
     // otherwise be replaced behind its owner's back.
-    const HANDLE probe = ::CreateFileW(target.c_str(), GENERIC_WRITE,
+    const HANDLE probe = ::CreateFileW(targetPath.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
@@ -145,14 +163,15 @@ FileResult AtomicFileWriter::State::open(const std::string& path, TargetPolicy p
         // The probe followed any symbolic link or junction on the way: the file it reached is the
         // one replaced, so that a link stays a link and its file gets the new content.
         if (std::wstring final = FinalPathOf(probe); !final.empty())
-            target = std::move(final);
+            targetPath = std::move(final);
         BY_HANDLE_FILE_INFORMATION information;
         if (::GetFileInformationByHandle(probe, &information))
             attributes = information.dwFileAttributes;
         ::CloseHandle(probe);
         exists = true;
     }
-    const Created created = CreateTemporaryBeside(target, tempPath);
+    targetName = os::Utf8FromWide(targetPath);
+    const Created created = CreateTemporaryBeside(targetPath, tempPath);
     file = created.file;
     if (file == INVALID_HANDLE_VALUE) {
         tempPath.clear();
@@ -161,83 +180,53 @@ FileResult AtomicFileWriter::State::open(const std::string& path, TargetPolicy p
     return {};
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string path, TargetPolicy policy)
-    : state_(std::make_unique<State>())
+void State::closeFile()
 {
-    opened_ = state_->open(path, policy);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
 }
 
-AtomicFileWriter::~AtomicFileWriter()
+State::~State()
 {
-    if (!state_->done)
-        discard();
+    closeFile();
+    if (!tempPath.empty())
+        ::DeleteFileW(tempPath.c_str());
 }
 
-void AtomicFileWriter::discard()
+FileResult State::finish(std::string& /*keptCopy: a regular file is never written in place*/)
 {
-    State& s = *state_;
-    if (s.file != INVALID_HANDLE_VALUE)
-        ::CloseHandle(s.file);
-    s.file = INVALID_HANDLE_VALUE;
-    if (!s.tempPath.empty())
-        ::DeleteFileW(s.tempPath.c_str());
-    s.done = true;
-}
-
-bool AtomicFileWriter::write(std::string_view bytes)
-{
-    State& s = *state_;
-    if (s.file == INVALID_HANDLE_VALUE || s.writeError.failed())
-        return false;
-    s.writeError = os::WriteAll(reinterpret_cast<os::NativeFile>(s.file), bytes);
-    return !s.writeError.failed();
-}
-
-FileResult AtomicFileWriter::commit()
-{
-    State& s = *state_;
-    if (!opened_.ok())
-        return opened_;
-    if (s.done)
-        return {FileStatus::WriteFailed, {}}; // committed or discarded before
-    const auto fail = [this](FileStatus status, os::SystemError reason) {
-        discard();
-        return FileResult{status, reason};
-    };
-    if (s.inPlace) {
-        const os::SystemError closed = os::CloseFile(reinterpret_cast<os::NativeFile>(s.file));
-        s.file = INVALID_HANDLE_VALUE;
-        s.done = true;
-        if (s.writeError.failed() || closed.failed())
-            return {FileStatus::WriteFailed, s.writeError.failed() ? s.writeError : closed};
+    if (inPlace) {
+        const os::SystemError closed = os::CloseFile(reinterpret_cast<os::NativeFile>(file));
+        file = INVALID_HANDLE_VALUE;
+        if (closed.failed())
+            return {FileStatus::WriteFailed, closed};
         return {};
     }
-    if (s.writeError.failed())
-        return fail(FileStatus::WriteFailed, s.writeError);
-    if (!::FlushFileBuffers(s.file))
-        return fail(FileStatus::WriteFailed, os::SystemError::Last());
-    const os::SystemError closed = os::CloseFile(reinterpret_cast<os::NativeFile>(s.file));
-    s.file = INVALID_HANDLE_VALUE;
+    if (!::FlushFileBuffers(file))
+        return {FileStatus::WriteFailed, os::SystemError::Last()};
+    const os::SystemError closed = os::CloseFile(reinterpret_cast<os::NativeFile>(file));
+    file = INVALID_HANDLE_VALUE;
     if (closed.failed())
-        return fail(FileStatus::WriteFailed, closed);
+        return {FileStatus::WriteFailed, closed};
     bool placed = false;
     bool oldFileGone = false;
     os::SystemError placeError;
-    if (s.exists) {
+    if (exists) {
         // ReplaceFileW carries the attributes over on Windows but not under wine: they are given
         // to the new file beforehand, so that a hidden settings file stays hidden either way.
-        if (s.attributes != INVALID_FILE_ATTRIBUTES)
-            ::SetFileAttributesW(s.tempPath.c_str(), s.attributes & kKeptAttributes);
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            ::SetFileAttributesW(tempPath.c_str(), attributes & kKeptAttributes);
         placed =
-            ::ReplaceFileW(s.target.c_str(), s.tempPath.c_str(), nullptr, 0, nullptr, nullptr) != 0;
+            ::ReplaceFileW(targetPath.c_str(), tempPath.c_str(), nullptr, 0, nullptr, nullptr) != 0;
         if (!placed)
             placeError = os::SystemError::Last();
         // Without a backup name, a replacement that could not be renamed in the end has already
         // removed the old file; the new one, complete, is then moved in its place.
         oldFileGone = !placed && placeError.code() == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
     }
-    if (!s.exists || oldFileGone) {
-        placed = ::MoveFileExW(s.tempPath.c_str(), s.target.c_str(),
+    if (!exists || oldFileGone) {
+        placed = ::MoveFileExW(tempPath.c_str(), targetPath.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         if (!placed)
             placeError = os::SystemError::Last();
@@ -245,15 +234,32 @@ FileResult AtomicFileWriter::commit()
     if (!placed) {
         // With the old file gone, the temporary file holds the only copy of the text: it stays.
         if (oldFileGone)
-            s.tempPath.clear();
-        return fail(FileStatus::CannotCreate, placeError);
+            tempPath.clear();
+        return {FileStatus::CannotCreate, placeError};
     }
-    s.tempPath.clear();
-    s.done = true;
+    tempPath.clear();
     return {};
 }
 
-FileResult ReadWholeFile(const std::string& path, std::string& bytes)
+} // namespace
+
+std::unique_ptr<os::AtomicFileState> os::OpenAtomicFile(std::string path, TargetPolicy policy,
+                                                        FileResult& opened)
+{
+    auto state = std::make_unique<State>();
+    opened = state->open(path, policy);
+    return state;
+}
+
+std::string os::WrittenFileOf(const std::string& path)
+{
+    const std::wstring full = FullPath(os::WidePath(path));
+    const std::wstring final = FinalPathOfName(full);
+    return os::Utf8FromWide(final.empty() ? full : final);
+}
+
+FileResult ReadWholeFile(const std::string& path, std::string& bytes, const SizeCheck& fits,
+                         const ReadProgress& progress)
 {
     bytes.clear();
     // Others may read the file meanwhile but not change it under the reader.
@@ -266,11 +272,18 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes)
         ::CloseHandle(file);
         return {FileStatus::CannotOpen, {}};
     }
-    std::string read;
     LARGE_INTEGER size;
-    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0)
-        read.reserve(static_cast<std::size_t>(size.QuadPart));
-    char chunk[1 << 16];
+    const std::uint64_t reported = ::GetFileSizeEx(file, &size) && size.QuadPart > 0
+                                       ? static_cast<std::uint64_t>(size.QuadPart)
+                                       : 0;
+    if (fits && reported > 0 && !fits(reported)) {
+        ::CloseHandle(file);
+        return {FileStatus::TooLarge, {}};
+    }
+    std::string read;
+    if (reported > 0)
+        read.reserve(static_cast<std::size_t>(reported));
+    char chunk[kReadPieceBytes];
     for (;;) {
         const os::ReadResult piece =
             os::ReadSome(reinterpret_cast<os::NativeFile>(file), chunk, sizeof chunk);
@@ -281,6 +294,13 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes)
         if (piece.count == 0)
             break;
         read.append(chunk, piece.count);
+        if (progress)
+            progress(read.size(), reported);
+        // A file that grows while it is read is checked as it comes.
+        if (fits && read.size() > reported && !fits(read.size())) {
+            ::CloseHandle(file);
+            return {FileStatus::TooLarge, {}};
+        }
     }
     ::CloseHandle(file);
     bytes = std::move(read);

@@ -36,6 +36,11 @@ bool IsSystemProgramFolder(const std::string& folder);
 // or not absolute; %APPDATA% on Windows, or the roaming application data folder.
 std::string UserConfigurationBase();
 
+// The base of the user's own state, kept between runs but worth no backup of its own:
+// $XDG_STATE_HOME, or ~/.local/state when that is unset, empty or not absolute; %LOCALAPPDATA% on
+// Windows, or the local application data folder.
+std::string UserStateBase();
+
 // Makes folder and any missing folder above it, each readable by its owner only. True when the
 // folder exists afterwards.
 bool MakeFolders(const std::string& folder);

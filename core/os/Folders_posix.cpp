@@ -104,18 +104,33 @@ bool IsSystemProgramFolder(const std::string& folder)
     return false;
 }
 
-std::string UserConfigurationBase()
+namespace {
+
+// A base folder of the XDG rules: the variable's value when it is absolute (they call a relative
+// one invalid, so it is ignored), else the fallback under the user's home.
+std::string XdgBase(const char* variable, const char* underHome)
 {
-    // The base directory rules call a relative XDG_CONFIG_HOME invalid: it is ignored.
-    if (const char* base = std::getenv("XDG_CONFIG_HOME"); base && base[0] == '/')
+    if (const char* base = std::getenv(variable); base && base[0] == '/')
         return CleanFolder(base);
     std::string home;
-    if (const char* variable = std::getenv("HOME"); variable && variable[0] != '\0') {
-        home = variable;
+    if (const char* value = std::getenv("HOME"); value && value[0] != '\0') {
+        home = value;
     } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
         home = entry->pw_dir;
     }
-    return CleanFolder(JoinPath(home, ".config"));
+    return CleanFolder(JoinPath(home, underHome));
+}
+
+} // namespace
+
+std::string UserConfigurationBase()
+{
+    return XdgBase("XDG_CONFIG_HOME", ".config");
+}
+
+std::string UserStateBase()
+{
+    return XdgBase("XDG_STATE_HOME", ".local/state");
 }
 
 bool MakeFolders(const std::string& folder)

@@ -10,18 +10,6 @@
 namespace torvane::os {
 namespace {
 
-std::string Utf8(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    const int size = static_cast<int>(wide.size());
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-    return utf8;
-}
-
 bool IsAbsolute(const std::wstring& path)
 {
     return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
@@ -189,12 +177,12 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 
 std::string CleanFolder(const std::string& folder)
 {
-    return Utf8(CleanFolder(WidePath(folder)));
+    return Utf8FromWide(CleanFolder(WidePath(folder)));
 }
 
 std::string ExecutableFolder()
 {
-    return Utf8(ExecutableFolderWide());
+    return Utf8FromWide(ExecutableFolderWide());
 }
 
 bool AcceptsNewFiles(const std::string& folder)
@@ -217,7 +205,15 @@ std::string UserConfigurationBase()
     std::wstring base = Variable(L"APPDATA");
     if (base.empty() || !IsAbsolute(base))
         base = KnownFolder(FOLDERID_RoamingAppData);
-    return Utf8(CleanFolder(base));
+    return Utf8FromWide(CleanFolder(base));
+}
+
+std::string UserStateBase()
+{
+    std::wstring base = Variable(L"LOCALAPPDATA");
+    if (base.empty() || !IsAbsolute(base))
+        base = KnownFolder(FOLDERID_LocalAppData);
+    return Utf8FromWide(CleanFolder(base));
 }
 
 bool MakeFolders(const std::string& utf8Folder)

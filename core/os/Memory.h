@@ -6,4 +6,13 @@ namespace torvane::os {
 // command on a big text does not leave the process at its peak.
 void ReturnFreeMemory();
 
+// Has the C library back its big blocks with the system's large pages (2 MiB where the system
+// offers them on request), so that a text of many megabytes is brought into memory a few hundred
+// times rather than tens of thousands of times, each of which costs the more the busier the
+// machine. Where the C library reads this choice only when a program starts (glibc), the program
+// is started once more, in place, with it made; the environment its own children see is as it
+// was. Call first thing in main, with main's argv; returns where nothing was to be done or the
+// restart could not be made, which leaves the program as it is.
+void UseLargePagesForBigBlocks(char* argv[]);
+
 } // namespace torvane::os

@@ -11,4 +11,10 @@ void ReturnFreeMemory()
     HeapCompact(GetProcessHeap(), 0);
 }
 
+void UseLargePagesForBigBlocks(char*[])
+{
+    // Large pages on Windows need a privilege users do not have; the heap's own reuse of big
+    // blocks stands in for them.
+}
+
 } // namespace torvane::os

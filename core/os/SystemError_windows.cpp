@@ -1,4 +1,5 @@
 #include "core/os/SystemError.h"
+#include "core/os/WidePath.h"
 
 #include <windows.h>
 
@@ -18,14 +19,7 @@ std::string SystemError::text() const
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(code_), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string words;
-    if (length != 0) {
-        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
-                                               0, nullptr, nullptr);
-        words.resize(static_cast<std::size_t>(size));
-        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), words.data(), size,
-                              nullptr, nullptr);
-    }
+    std::string words = Utf8FromWide(std::wstring_view(text, length));
     ::LocalFree(text);
     // The system's messages end in ".\r\n"; the program's own sentence ends the line instead.
     while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||

@@ -7,6 +7,9 @@
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/ProcessRunner.h"
+#if !defined(_WIN32)
+#include "tests/support/SystemCallStop.h"
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,7 +30,8 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include "cli/Console.h"
+#include "core/os/Console.h"
+#include "core/os/WidePath.h"
 
 #include <windows.h>
 #else
@@ -48,6 +54,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 using Result = torvane::testing::ProcessResult;
 using Invocation = torvane::testing::ProcessRun;
@@ -710,6 +717,48 @@ TEST_F(TorvaneNumber, CyrillicNamesAndTextsPassThroughTheCommandLine)
     ExpectFileMessage(r.err, "Cannot open file " + missing + ".", "", "missing Cyrillic name");
 }
 
+// A Windows name may hold a lone surrogate. The name the user gives is the one the program's
+// messages name, and the file it reads and writes, never one with U+FFFD in its place.
+TEST_F(TorvaneNumber, ALoneSurrogateInANameReachesTheMessageUnchanged)
+{
+    const std::string folder = torvane::os::Utf8FromWide(dir.wstring());
+    for (const std::string& name : {"m\xED\xA0\x80.txt"s, "\xED\xBF\xBF.txt"s}) {
+        const Result r = RunTool(Invocation({folder + "\\" + name}));
+        EXPECT_EQ(r.status, 1) << name;
+        ExpectFileMessage(r.err, "Cannot open file " + folder + "\\" + name + ".", "", name);
+    }
+}
+
+TEST_F(TorvaneNumber, FilesNamedWithALoneSurrogateAreReadAndWritten)
+{
+    std::string whyNot;
+    if (!torvane::testing::NamesMayHoldLoneSurrogates(dir.wstring(), whyNot))
+        GTEST_SKIP() << whyNot;
+    const fs::path input = dir / std::wstring{L'i', wchar_t(0xD800), L'.', L't', L'x', L't'};
+    const fs::path output = dir / std::wstring{L'o', wchar_t(0xDC00), L'.', L't', L'x', L't'};
+    // The program's UTF-8 forms, a lone surrogate in its three-byte form.
+    const std::string folder = torvane::os::Utf8FromWide(dir.wstring());
+    const std::string inputName = folder + "\\i\xED\xA0\x80.txt";
+    const std::string outputName = folder + "\\o\xED\xB0\x80.txt";
+    WriteFile(input, "a\r\nb\r\n");
+    WriteFile(output, "old\r\n");
+
+    Result r = RunTool(Invocation({inputName}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1. a\r\n2. b\r\n");
+
+    r = RunTool(Invocation({"--output", outputName, inputName}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(output), "1. a\r\n2. b\r\n");
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(names == (std::vector<std::wstring>{input.filename().wstring(),
+                                                    output.filename().wstring()}))
+        << "the output went to another name";
+}
+
 TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
 {
     // A console of this process's own (or the one it has), with a fresh screen to read back.
@@ -725,7 +774,7 @@ TEST(Console, TextForAPersonReachesAConsoleAsCharacters)
     ::SetConsoleOutputCP(1252);
     const std::string text = "Всего строк: 3, из них пронумеровано: 2";
     EXPECT_FALSE(
-        torvane::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text).failed());
+        torvane::os::WriteText(reinterpret_cast<torvane::os::NativeFile>(screen), text).failed());
     const std::wstring expected = PathOf(text).wstring();
     std::wstring shown(expected.size(), L'\0');
     DWORD read = 0;
@@ -752,6 +801,95 @@ Result FromFile(const fs::path& dir, const std::string& bytes, std::vector<std::
     Result r = RunTool(Invocation(args));
     fs::remove(file);
     return r;
+}
+
+// $XDG_STATE_HOME for the length of a case: where a copy goes that the output's folder refuses.
+class StateHome
+{
+public:
+    explicit StateHome(const fs::path& folder)
+    {
+        if (const char* before = std::getenv("XDG_STATE_HOME"))
+            before_ = before;
+        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    ~StateHome()
+    {
+        if (before_)
+            setenv("XDG_STATE_HOME", before_->c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+// A file with a second name is written in place. Held at every file-changing system call and
+// killed there, as kill -9 or a power loss would catch it, the run leaves one whole version on
+// disk: the file old or new, or partly rewritten beside a whole copy of the old content, which
+// the next run names.
+TEST_F(TorvaneNumber, AnOutputWrittenInPlaceKilledAnywhereLeavesOneWholeVersion)
+{
+    const fs::path state = dir / "state";
+    ASSERT_TRUE(fs::create_directory(state));
+    const StateHome home(state);
+    const fs::path self = dir / "self.txt";
+    const fs::path copy = dir / "self.txt.torvane-backup";
+    std::string old;
+    for (int line = 0; old.size() < 1500000; ++line)
+        old += "old line " + std::to_string(line) + "\n";
+    WriteFile(self, old);
+    ASSERT_EQ(RunTool(Invocation({Utf8(self), "--output", Utf8(dir / "fresh.txt")})).status, 0);
+    const std::string fresh = ReadFile(dir / "fresh.txt");
+    fs::remove(dir / "fresh.txt");
+    ASSERT_EQ(link(self.c_str(), (dir / "alias.txt").c_str()), 0);
+
+    int tornMoments = 0;
+    for (int stop = 1;; ++stop) {
+        WriteFile(self, old); // in place: the second name stays
+        fs::remove(copy);
+        const auto check = [&](const char* when) {
+            const std::string now = ReadFile(self);
+            const bool copied = fs::exists(copy);
+            if (copied)
+                EXPECT_TRUE(ReadFile(copy) == old) << when << stop << ": the copy is not whole";
+            if (now == old || now == fresh)
+                return;
+            ++tornMoments;
+            EXPECT_TRUE(copied) << when << stop << ": partly rewritten, and no copy";
+        };
+        const torvane::testing::StopOutcome outcome = torvane::testing::StopAtFileChange(
+            [&] {
+                const int quiet = open("/dev/null", O_WRONLY);
+                dup2(quiet, 1);
+                dup2(quiet, 2);
+                execl(TORVANE_NUMBER, "torvane-number", self.c_str(), "--output", self.c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            },
+            stop, [&] { check("held at call "); });
+        ASSERT_EQ(outcome.failure, "");
+        if (!outcome.stopped) {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_TRUE(ReadFile(self) == fresh);
+            break;
+        }
+        check("killed at call ");
+        if (ReadFile(self) != old && ReadFile(self) != fresh) {
+            // The next run names the copy (and numbers what it finds).
+            const Result next = RunTool(Invocation({"--output", Utf8(self)}, "x\n"));
+            EXPECT_EQ(next.err, "torvane-number: An earlier write to " + Utf8(self) +
+                                    " did not finish: what the file held before it is kept in " +
+                                    Utf8(copy) + ".\n");
+        }
+        ASSERT_LT(stop, 2000) << "the run never ends";
+    }
+    EXPECT_GT(tornMoments, 0) << "no moment found the output partly rewritten";
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"alias.txt", "self.txt", "state"}));
+    EXPECT_TRUE(fs::is_empty(state / "Torvane" / "backups"));
 }
 
 TEST_F(TorvaneNumber, OutputsThatAreNoRegularFileAreWrittenInPlace)
@@ -922,26 +1060,33 @@ TEST_F(TorvaneNumber, AnInterruptedOutputLeavesNoTemporaryFile)
 // own rights, and an attribute of the user's.
 TEST_F(TorvaneNumber, AnOutputFileKeepsItsAccessListAndAttributes)
 {
-    using torvane::testing::CommandOutput;
-    using torvane::testing::Quoted;
-    const fs::path input = dir / "in.txt";
-    const fs::path output = dir / "out.txt";
+    std::string whyNot;
+    const std::unique_ptr<torvane::testing::TempDir> folder =
+        torvane::testing::FolderWithAccessLists(whyNot);
+    if (!folder)
+        GTEST_SKIP() << whyNot;
+    const std::string input = folder->file("in.txt");
+    const std::string output = folder->file("out.txt");
     WriteFile(input, "a\n");
     WriteFile(output, "old\n");
     ASSERT_EQ(chmod(output.c_str(), 0640), 0);
-    const std::string name = Quoted(output.string());
-    if (!CommandOutput("setfacl -m u:nobody:rw " + name) ||
-        !CommandOutput("setfattr -n user.origin -v kept " + name))
-        GTEST_SKIP() << "no access lists or user attributes here (the file system or the tools)";
-    const std::string show = "getfacl -p " + name + " && getfattr -d -m - -e hex " + name;
-    const std::optional<std::string> before = CommandOutput(show);
-    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(torvane::testing::SetAttribute(output, "system.posix_acl_access",
+                                             torvane::testing::AccessListForNobody(0640, 6)),
+              0);
+    ASSERT_EQ(torvane::testing::SetAttribute(output, "user.origin", "kept"), 0);
+    const std::map<std::string, std::string> before = torvane::testing::Attributes(output);
+    struct stat st;
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 07777, 0660u) << "the mode shows the list's mask";
 
-    const Result r = RunTool(Invocation({"--output", Utf8(output), Utf8(input)}));
+    const Result r = RunTool(Invocation({"--output", output, input}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(output), "1. a\n");
-    EXPECT_EQ(CommandOutput(show), before);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
+    EXPECT_EQ(torvane::testing::Attributes(output), before);
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(torvane::testing::Entries(folder->path()),
+              (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 // Writes bytes into fd from a thread of its own until the count is reached or the reader is gone.
@@ -1094,6 +1239,37 @@ TEST_F(TorvaneNumber, RunningOutOfSpaceForTheInputIsSaidAsSuch)
     EXPECT_EQ(r.err, "torvane-number: Cannot keep a copy of the input in " + small.string() +
                          ". No space left on device\n");
     EXPECT_EQ(r.out, "");
+}
+
+// No file for the rest of a long stream can be made at all: the reason is the one of the call
+// that failed, not one a later call left.
+TEST_F(TorvaneNumber, AFolderThatTakesNoCopyOfTheInputIsNamedWithTheReason)
+{
+    WriteFile(dir / "file", "");
+    const struct
+    {
+        const char* name;
+        fs::path folder;
+        std::string reason;
+    } cases[] = {
+        {"a missing folder", dir / "missing", "No such file or directory"},
+        {"a file where the folder should be", dir / "file", "Not a directory"},
+    };
+    const char* const previous = getenv("TMPDIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    for (const auto& c : cases) {
+        setenv("TMPDIR", c.folder.c_str(), 1);
+        const Result r = RunTool(Invocation({}, std::string(40u << 20, 'x')));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "torvane-number: Cannot keep a copy of the input in " + c.folder.string() +
+                             ". " + c.reason + "\n")
+            << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
+    if (previous != nullptr)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST_F(TorvaneNumber, ANonBlockingStandardInputIsWaitedFor)

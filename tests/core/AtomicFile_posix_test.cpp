@@ -2,15 +2,20 @@
 // links, devices, and failures staged with child processes and small file systems.
 
 #include "core/AtomicFile.h"
+#include "core/TextFile.h"
 #include "core/os/File.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/SystemCallStop.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sched.h>
 #include <stdexcept>
@@ -25,10 +30,9 @@
 namespace torvane {
 namespace {
 
-using testing::CommandOutput;
+using testing::Attributes;
 using testing::Entries;
 using testing::ModeOf;
-using testing::Quoted;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -465,6 +469,44 @@ TEST(AtomicFileWriter, AnInterruptionWhileTheTemporaryFileIsNamedRemovesIt)
     }
 }
 
+// A state folder of the user's own ($XDG_STATE_HOME) for the length of a case, given to nobody
+// when the test runs as root, so that a copy refused beside the target has a place to go that the
+// test can watch.
+class UserStateFolder
+{
+public:
+    // home: $XDG_STATE_HOME as it is to be, when not the folder's own.
+    explicit UserStateFolder(std::optional<std::string> home = std::nullopt)
+    {
+        if (const char* before = std::getenv("XDG_STATE_HOME"))
+            before_ = before;
+        if (::geteuid() == 0 && ::chown(dir_.path().c_str(), 65534, 65534) != 0)
+            throw std::runtime_error("cannot give the state folder away");
+        ::setenv("XDG_STATE_HOME", home ? home->c_str() : dir_.path().c_str(), 1);
+    }
+    ~UserStateFolder()
+    {
+        if (before_)
+            ::setenv("XDG_STATE_HOME", before_->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+    UserStateFolder(const UserStateFolder&) = delete;
+    UserStateFolder& operator=(const UserStateFolder&) = delete;
+
+    // The copies it holds.
+    std::vector<std::string> copies() const
+    {
+        const std::string folder = dir_.file("Torvane/backups");
+        struct stat st;
+        return ::stat(folder.c_str(), &st) == 0 ? Entries(folder) : std::vector<std::string>{};
+    }
+
+private:
+    TempDir dir_;
+    std::optional<std::string> before_;
+};
+
 struct stat StatOf(const std::string& path)
 {
     struct stat st;
@@ -473,56 +515,60 @@ struct stat StatOf(const std::string& path)
     return st;
 }
 
-// What a file has besides its content, as the tools show it: its access list and every extended
-// attribute, the list's among them.
-std::optional<std::string> AttributesOf(const std::string& path)
-{
-    const auto list = CommandOutput("getfacl -p " + Quoted(path));
-    const auto attributes = CommandOutput("getfattr -d -m - -e hex " + Quoted(path));
-    if (!list || !attributes)
-        return std::nullopt;
-    return *list + *attributes;
-}
-
-// An access list that grants the user nobody write access: the group bits of the mode become the
-// list's mask (rw), while the owning group itself may still only read.
+// A replacement keeps what the old file has besides its content: an access list that grants the
+// user nobody write access, so that the group bits of the mode are the list's mask (rw) while the
+// owning group itself may still only read, and an attribute of the user's.
 TEST(AtomicFileWriter, AReplacementKeepsTheAccessListAndExtendedAttributes)
 {
-    TempDir dir;
-    const std::string path = dir.file("shared.txt");
+    std::string whyNot;
+    const std::unique_ptr<TempDir> dir = testing::FolderWithAccessLists(whyNot);
+    if (!dir)
+        GTEST_SKIP() << whyNot;
+    const std::string path = dir->file("shared.txt");
     WriteBytes(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    if (!CommandOutput("setfacl -m u:nobody:rw " + Quoted(path)) ||
-        !CommandOutput("setfattr -n user.origin -v kept " + Quoted(path)))
-        GTEST_SKIP() << "no access lists or user attributes here (the file system or the tools)";
-    const std::optional<std::string> before = AttributesOf(path);
-    ASSERT_TRUE(before.has_value());
-    ASSERT_NE(before->find("group::r--"), std::string::npos) << *before;
-    ASSERT_NE(before->find("user.origin"), std::string::npos) << *before;
+    const std::string list = testing::AccessListForNobody(0640, 6);
+    ASSERT_EQ(testing::SetAttribute(path, "system.posix_acl_access", list), 0);
+    ASSERT_EQ(testing::SetAttribute(path, "user.origin", "kept"), 0);
+    ASSERT_EQ(StatOf(path).st_mode & 07777, 0660u) << "the mode shows the list's mask";
+    const std::map<std::string, std::string> before = Attributes(path);
+    ASSERT_EQ(before.at("system.posix_acl_access"), list);
+    ASSERT_EQ(before.at("user.origin"), "kept");
     const ino_t oldInode = StatOf(path).st_ino;
 
     ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
     EXPECT_EQ(ReadBytes(path), "new");
-    EXPECT_EQ(AttributesOf(path), before);
+    EXPECT_EQ(Attributes(path), before);
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0660u);
     EXPECT_NE(StatOf(path).st_ino, oldInode) << "replaced whole, not written in place";
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"shared.txt"});
+    EXPECT_EQ(Entries(dir->path()), std::vector<std::string>{"shared.txt"});
 }
 
 // A new file takes the default access list of its folder; the replacement of a file that had no
 // list must not gain one, nor a mode other than the old file's.
 TEST(AtomicFileWriter, AReplacementGainsNoAccessListTheOldFileLacked)
 {
-    TempDir dir;
-    const std::string path = dir.file("private.txt");
+    std::string whyNot;
+    const std::unique_ptr<TempDir> dir = testing::FolderWithAccessLists(whyNot);
+    if (!dir)
+        GTEST_SKIP() << whyNot;
+    const std::string path = dir->file("private.txt");
     WriteBytes(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    const std::optional<std::string> before = AttributesOf(path);
-    if (!before || !CommandOutput("setfacl -d -m u:nobody:rwx " + Quoted(dir.path())))
-        GTEST_SKIP() << "no default access lists here (the file system or the tools)";
+    const std::map<std::string, std::string> before = Attributes(path);
+    ASSERT_EQ(before.count("system.posix_acl_access"), 0u);
+    ASSERT_EQ(testing::SetAttribute(dir->path(), "system.posix_acl_default",
+                                    testing::AccessListForNobody(ModeOf(dir->path()), 7)),
+              0);
+    // The staging holds: a file made now takes the folder's list.
+    const std::string witness = dir->file("witness.txt");
+    WriteBytes(witness, "");
+    ASSERT_EQ(Attributes(witness).count("system.posix_acl_access"), 1u);
+    ASSERT_EQ(::unlink(witness.c_str()), 0);
+
     ASSERT_EQ(ReplaceFileContents(path, "new").status, FileStatus::Ok);
     EXPECT_EQ(ReadBytes(path), "new");
-    EXPECT_EQ(AttributesOf(path), before);
+    EXPECT_EQ(Attributes(path), before);
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
 }
 
@@ -552,6 +598,7 @@ TEST(AtomicFileWriter, WhatAReplacementCannotKeepIsWrittenInPlace)
         {"the user's file under a second name", 0777, kNobody, kNobody, 0644, true, true},
         {"the user's file in a sticky folder", 01777, kNobody, kNobody, 0640, false, false},
     };
+    const UserStateFolder state;
     for (const auto& c : cases) {
         TempDir dir;
         const std::string folder = dir.file("folder");
@@ -580,6 +627,7 @@ TEST(AtomicFileWriter, WhatAReplacementCannotKeepIsWrittenInPlace)
             EXPECT_EQ(ReadBytes(folder + "/other.txt"), "new") << c.name;
         }
         EXPECT_EQ(Entries(folder).size(), c.secondName ? 2u : 1u) << c.name << ": a file was left";
+        EXPECT_EQ(state.copies(), std::vector<std::string>{}) << c.name << ": a copy was left";
     }
 }
 
@@ -600,6 +648,8 @@ TEST(AtomicFileWriter, WritingInPlaceOnAFullDiskLeavesTheOldContent)
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const ino_t inode = StatOf(path).st_ino;
+    // The copy of the old content goes there, the folder taking none.
+    const UserStateFolder state;
 
     const int full = testing::RunUnprivileged([&] {
         const FileResult result = ReplaceFileContents(path, std::string(80000, 'n'));
@@ -615,6 +665,7 @@ TEST(AtomicFileWriter, WritingInPlaceOnAFullDiskLeavesTheOldContent)
     EXPECT_TRUE(ReadBytes(path) == std::string(30000, 'n'));
     EXPECT_EQ(StatOf(path).st_ino, inode);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(state.copies(), std::vector<std::string>{});
 }
 
 // A file bound over another (as a container gets its /etc/hosts) cannot be renamed over: it is
@@ -647,6 +698,150 @@ TEST(AtomicFileWriter, AFileMountedOverAnotherIsWrittenInPlace)
     EXPECT_EQ(ReadBytes(source), "new");
     EXPECT_EQ(ReadBytes(bound), "covered");
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"bound.txt", "source.txt"}));
+}
+
+// What a write over target left on disk, as a power loss would find it: one whole version, old or
+// new, in the target; or a target partly rewritten beside a whole copy of the old content, which
+// is reported as left over. torn tells which.
+::testing::AssertionResult OneWholeVersion(const std::string& target, const std::string& old,
+                                           const std::string& fresh, bool& torn)
+{
+    const std::string copy = target + ".torvane-backup";
+    const std::string now = ReadBytes(target);
+    struct stat st;
+    const bool copied = ::stat(copy.c_str(), &st) == 0;
+    torn = now != old && now != fresh;
+    // A copy is named only once whole, and holds the old content whatever the target holds.
+    if (copied && ReadBytes(copy) != old)
+        return ::testing::AssertionFailure() << "a copy that is not the whole old content";
+    if (!torn)
+        return ::testing::AssertionSuccess();
+    if (!copied)
+        return ::testing::AssertionFailure()
+               << "the target is partly rewritten (" << now.size() << " bytes) and has no copy";
+    if (LeftOverCopyOf(target) != copy)
+        return ::testing::AssertionFailure() << "the copy is not reported";
+    return ::testing::AssertionSuccess();
+}
+
+// The repeated text "prefix N\n" of about size bytes.
+std::string NumberedText(const std::string& prefix, std::size_t size)
+{
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += prefix + std::to_string(line) + "\n";
+    return text;
+}
+
+// The window's save of a file with a second name (written in place) held at every file-changing
+// system call, then killed: what each moment leaves on disk is what a power loss or a kill -9
+// would leave. Several pieces of a MiB each, so that some moments find the target half rewritten.
+TEST(AtomicFileWriter, ASaveInPlaceKilledAnywhereLeavesOneWholeVersion)
+{
+    TempDir dir;
+    const UserStateFolder state;
+    const std::string path = dir.file("self.txt");
+    const std::string alias = dir.file("alias.txt");
+    const std::string old = NumberedText("old line ", 1300000);
+    const std::string text = NumberedText("the new text of line ", 1500000);
+    ASSERT_EQ(SaveTextFile(dir.file("reference.txt"), text, TextEncoding::Utf8).status,
+              FileStatus::Ok);
+    const std::string fresh = ReadBytes(dir.file("reference.txt"));
+    ::unlink(dir.file("reference.txt").c_str());
+    WriteBytes(path, old);
+    ASSERT_EQ(::link(path.c_str(), alias.c_str()), 0);
+
+    int tornMoments = 0;
+    for (int stop = 1;; ++stop) {
+        WriteBytes(path, old); // in place: the second name stays
+        ::unlink((path + ".torvane-backup").c_str());
+        bool torn = false;
+        const testing::StopOutcome outcome = testing::StopAtFileChange(
+            [&] { ::_exit(static_cast<int>(SaveTextFile(path, text, TextEncoding::Utf8).status)); },
+            stop,
+            [&] {
+                EXPECT_TRUE(OneWholeVersion(path, old, fresh, torn)) << "held at call " << stop;
+                tornMoments += torn;
+            });
+        ASSERT_EQ(outcome.failure, "");
+        if (!outcome.stopped) {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(ReadBytes(path), fresh);
+            break;
+        }
+        EXPECT_TRUE(OneWholeVersion(path, old, fresh, torn)) << "killed at call " << stop;
+        EXPECT_EQ(StatOf(alias).st_ino, StatOf(path).st_ino) << "killed at call " << stop;
+        ASSERT_LT(stop, 1000) << "the save never ends";
+    }
+    EXPECT_GT(tornMoments, 0) << "no moment found the target partly rewritten";
+    EXPECT_EQ(ReadBytes(alias), fresh);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "self.txt"}));
+    EXPECT_EQ(state.copies(), std::vector<std::string>{});
+}
+
+// A copy an interrupted write left is reported by the next writer of the file, by a save and by an
+// open, and kept: only the user knows whether it is still wanted. The new write's own copy goes to
+// the user's state folder and is removed once the write is done.
+TEST(AtomicFileWriter, ACopyLeftByAnInterruptedWriteIsReportedAndKept)
+{
+    TempDir dir;
+    const UserStateFolder state;
+    const std::string path = dir.file("self.txt");
+    const std::string copy = path + ".torvane-backup";
+    WriteBytes(path, "torn");
+    ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("self.txt", dir.file("link.txt").c_str()), 0);
+    WriteBytes(copy, "whole old content");
+
+    EXPECT_EQ(LoadTextFile(path).leftOverCopy, copy);
+    EXPECT_EQ(LeftOverCopyOf(dir.file("link.txt")), copy);
+    EXPECT_EQ(AtomicFileWriter(dir.file("link.txt")).leftOverCopy(), copy);
+    const SavedText saved = SaveTextFile(path, "new\n", TextEncoding::Utf8);
+    EXPECT_EQ(saved.status, FileStatus::Ok);
+    EXPECT_EQ(saved.leftOverCopy, copy);
+    EXPECT_EQ(ReadBytes(dir.file("alias.txt")), "new\r\n");
+    EXPECT_EQ(ReadBytes(copy), "whole old content");
+    EXPECT_EQ(state.copies(), std::vector<std::string>{});
+
+    ::unlink(copy.c_str());
+    EXPECT_EQ(SaveTextFile(path, "newer\n", TextEncoding::Utf8).leftOverCopy, "");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "link.txt", "self.txt"}));
+}
+
+// Without a place for the copy, a write in place is refused before the target is touched: never a
+// write in place without a copy. Neither the folder (the name is taken by a folder) nor the user's
+// state folder (its name is a file's) takes one here; a file too large for the limit is another.
+TEST(AtomicFileWriter, AWriteInPlaceWithoutRoomForACopyIsRefused)
+{
+    TempDir dir;
+    const std::string path = dir.file("self.txt");
+    const std::string old(6000, 'o');
+    WriteBytes(path, old);
+    ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+    {
+        ASSERT_EQ(::mkdir((path + ".torvane-backup").c_str(), 0755), 0);
+        WriteBytes(dir.file("not-a-folder"), "");
+        const UserStateFolder state(dir.file("not-a-folder"));
+        const FileResult refused = ReplaceFileContents(path, "new");
+        EXPECT_EQ(refused.status, FileStatus::CannotCreate);
+        EXPECT_EQ(refused.reason, os::SystemError(ENOTDIR)) << refused.reason.text();
+        EXPECT_EQ(ReadBytes(path), old);
+        ::rmdir((path + ".torvane-backup").c_str());
+        ::unlink(dir.file("not-a-folder").c_str());
+    }
+    {
+        const UserStateFolder state;
+        // The new content fits under the limit; the old one's copy does not.
+        const int status = testing::RunWithFileSizeLimit(4096, [&] {
+            const FileResult result = ReplaceFileContents(path, "new");
+            return result.status == FileStatus::CannotCreate ? result.reason.code() : -1;
+        });
+        EXPECT_EQ(status, EFBIG);
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(state.copies(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(ReadBytes(dir.file("alias.txt")), old);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "self.txt"}));
 }
 
 } // namespace

@@ -367,6 +367,78 @@ TEST_F(IniFileTest, AUtf16FileIsReadAndWrittenInUtf16)
     EXPECT_EQ(ReadBytes(path), Utf16Bytes("[Option]\r\nLeft=8\r\nTop=9\r\n", false) + "\n");
 }
 
+// A batch leaves the file as the same writes one after another would: the same layout rules, the
+// values in the order they were gathered (a key set twice keeps the later value).
+TEST_F(IniFileTest, ABatchEndsAsItsWritesOneAfterAnother)
+{
+    const struct
+    {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"no file", ""},
+        {"the user's file",
+         "; mine\n[Other]\nLeft=1\n[option]\n  width = 5\nunknown line\n\n; end\n[Last]\nx=y"},
+        {"CR breaks, no final break", "[Option]\rTop=1"},
+        {"byte-order mark", "\xEF\xBB\xBF[Option]\r\n"},
+        {"duplicates", "[Option]\nleft=1\nLEFT=2\n[OPTION]\nTop=3\n"},
+    };
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+    } writes[] = {
+        {"Option", "Left", "10"}, {"Option", "Width", "708"}, {"Option", "Befor", "a\nb"},
+        {"New", "k", "v"},        {"option", "LEFT", "11"},   {" Option ", "Top", ""},
+    };
+    const std::string oneByOne = dir.file("one-by-one.ini");
+    IniFile single(oneByOne);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(path.c_str());
+        ::unlink(oneByOne.c_str());
+        if (!c.before.empty()) {
+            WriteBytes(path, c.before);
+            WriteBytes(oneByOne, c.before);
+        }
+        IniFile::Batch batch;
+        for (const auto& w : writes) {
+            batch.WriteString(w.section, w.key, w.value);
+            ASSERT_TRUE(single.WriteString(w.section, w.key, w.value).ok());
+        }
+        batch.WriteInteger("Option", "Height", -527);
+        ASSERT_TRUE(single.WriteInteger("Option", "Height", -527).ok());
+        ASSERT_TRUE(ini.WriteAll(batch).ok());
+        EXPECT_EQ(ReadBytes(path), ReadBytes(oneByOne));
+        EXPECT_EQ(ini.ReadInteger("Option", "Left", 0), 11);
+    }
+    // In UTF-16 as well.
+    WriteBytes(path, Utf16Bytes("[Option]\r\nLeft=1\r\n", false));
+    IniFile::Batch batch;
+    batch.WriteInteger("Option", "Left", 2);
+    batch.WriteString("Option", "After", "\xD1\x8F");
+    ASSERT_TRUE(ini.WriteAll(batch).ok());
+    EXPECT_EQ(ReadBytes(path), Utf16Bytes("[Option]\r\nLeft=2\r\nAfter=\xD1\x8F\r\n", false));
+}
+
+TEST_F(IniFileTest, ABatchWithANameThatCannotBeStoredWritesNothing)
+{
+    const std::string original = "[Option]\r\nLeft=1\r\n";
+    WriteBytes(path, original);
+    IniFile::Batch batch;
+    batch.WriteInteger("Option", "Left", 2); // a good value before the bad name
+    batch.WriteString("Option", "a=b", "v");
+    batch.WriteInteger("Option", "Top", 3);
+    EXPECT_THROW((void)ini.WriteAll(batch), std::invalid_argument);
+    EXPECT_EQ(ReadBytes(path), original);
+
+    // Nothing to write: not even a missing file is made.
+    const std::string missing = dir.file("missing.ini");
+    EXPECT_TRUE(IniFile(missing).WriteAll(IniFile::Batch()).ok());
+    EXPECT_FALSE(std::filesystem::exists(testing::PathOf(missing)));
+}
+
 TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
 {
     ASSERT_TRUE(std::filesystem::create_directory(testing::PathOf(dir.file("folder.ini"))));
@@ -386,7 +458,13 @@ TEST_F(IniFileTest, RefusedWritesLeaveEverythingAsItWas)
              {ExpectRefusedWrite(dir, c.fileName,
                                  [&] { return file.WriteString("Option", "Befor", "x"); }),
               ExpectRefusedWrite(dir, c.fileName,
-                                 [&] { return file.WriteInteger("Option", "Left", 1); })}) {
+                                 [&] { return file.WriteInteger("Option", "Left", 1); }),
+              ExpectRefusedWrite(dir, c.fileName, [&] {
+                  IniFile::Batch batch;
+                  batch.WriteInteger("Option", "Left", 1);
+                  batch.WriteString("Option", "Befor", "x");
+                  return file.WriteAll(batch);
+              })}) {
             EXPECT_TRUE(refused.reason.failed());
             EXPECT_EQ(refused.reason.isMissingFile(), c.missing) << refused.reason.text();
         }

@@ -5,6 +5,11 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace torvane {
 namespace {
@@ -87,7 +92,7 @@ TEST(Settings, StoredValuesThatDoNotConvertGiveTheirDefaults)
 #ifndef _WIN32
 // A refused write staged with a file size limit and with permissions, as POSIX systems have them.
 
-TEST(Settings, ARefusedWriteStopsTheSave)
+TEST(Settings, ARefusedWriteWritesNoKey)
 {
     TempDir dir;
     const std::string path = dir.file("Torvane.ini");
@@ -95,7 +100,7 @@ TEST(Settings, ARefusedWriteStopsTheSave)
     WriteBytes(path, original);
 
     Settings s;
-    s.prefix = std::string(5000, 'b'); // the file outgrows the limit at this key
+    s.prefix = std::string(5000, 'b'); // the file outgrows the limit
     s.suffix = "new";
     const int status = testing::RunWithFileSizeLimit(4096, [&] {
         IniFile file(path);
@@ -103,14 +108,84 @@ TEST(Settings, ARefusedWriteStopsTheSave)
         return saved.status == FileStatus::WriteFailed ? saved.reason.code() : 0;
     });
     ASSERT_EQ(status, EFBIG) << "the reason of the write that failed";
-    // The keys before "Befor" were written; "Befor" and everything after it were not.
-    EXPECT_EQ(ReadBytes(path), "[Option]\r\nLeft=200\r\nBefor=old\r\nAfter=old\r\nTop=160\r\n"
-                               "Width=410\r\nHeight=356\r\nEmpty=0\r\nAlign=1\r\n");
+    // Not even the keys before "Befor" were written.
+    EXPECT_EQ(ReadBytes(path), original);
 
-    // The next attempt writes every key again from the first.
+    // The next attempt writes every key.
     IniFile file(path);
     ASSERT_TRUE(SaveSettings(file, s).ok());
     EXPECT_EQ(LoadSettings(file).suffix, "new");
+    EXPECT_EQ(LoadSettings(file).left, 200);
+}
+
+// Two windows closing at the same time, each saving its own settings in a process of its own:
+// whatever the order of their reads and replacements, the file ends holding one window's eight
+// values whole (the last one to replace it), and every other line of the user's file stays.
+TEST(Settings, OfTwoWindowsClosingTogetherOneStoresItsSettingsWhole)
+{
+    TempDir dir;
+    const std::string path = dir.file("Torvane.ini");
+    const std::string original = "; mine\n[Other]\nLeft=1\n[Option]\nTop=5\nunknown line\n";
+    Settings first;
+    first.left = 10;
+    first.top = 10;
+    first.width = 410;
+    first.height = 356;
+    first.emptyLineItem = 1;
+    first.alignmentItem = 0;
+    first.prefix = "first";
+    first.suffix = "1";
+    Settings second;
+    second.left = 300;
+    second.top = 250;
+    second.width = 708;
+    second.height = 527;
+    second.emptyLineItem = 2;
+    second.alignmentItem = 1;
+    second.prefix = "second";
+    second.suffix = "2";
+
+    // The two files a close can leave, each written alone.
+    std::string whole[2];
+    for (int i = 0; i < 2; ++i) {
+        WriteBytes(path, original);
+        IniFile file(path);
+        ASSERT_TRUE(SaveSettings(file, i == 0 ? first : second).ok());
+        whole[i] = ReadBytes(path);
+    }
+
+    WriteBytes(path, original);
+    for (int round = 0; round < 40; ++round) {
+        // Both children wait on one pipe; closing its writing end lets them go at once.
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 2; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                char byte;
+                while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                IniFile file(path);
+                ::_exit(SaveSettings(file, i == 0 ? first : second).ok() ? 0 : 1);
+            }
+            if (child > 0)
+                children.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        ASSERT_EQ(children.size(), 2u) << "fork failed";
+        const std::string stored = ReadBytes(path);
+        ASSERT_TRUE(stored == whole[0] || stored == whole[1]) << "round " << round << ":\n"
+                                                              << stored;
+    }
 }
 
 TEST(Settings, AReadOnlySettingsFileIsReportedAndUnchanged)

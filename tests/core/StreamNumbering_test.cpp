@@ -381,8 +381,9 @@ TEST(NumberingPass, WritesAnOpenLineOnAtOnceUnlessItIsBlankSoFar)
     }
 }
 
-// The window's form: pieces of whole lines separated by LF, numbered into pieces of whole lines.
-TEST(PieceNumberer, NumbersPiecesOfWholeLinesIntoPiecesOfWholeLines)
+// The window's form: a text of lines separated by LF, read in place and numbered into pieces of
+// whole lines.
+TEST(PieceNumberer, NumbersATextIntoPiecesOfWholeLines)
 {
     std::mt19937 random(9);
     for (int round = 0; round < 200; ++round) {
@@ -420,7 +421,7 @@ TEST(PieceNumberer, NumbersPiecesOfWholeLinesIntoPiecesOfWholeLines)
         const NumberingResult expectedResult = model::NumberLines(expected, options);
 
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        PieceNumberer numberer(source, options);
+        PieceNumberer numberer(text, options);
         EXPECT_EQ(numberer.lineCount(), lineCount);
         std::string numbered;
         for (bool more = true; more;) {
@@ -431,8 +432,7 @@ TEST(PieceNumberer, NumbersPiecesOfWholeLinesIntoPiecesOfWholeLines)
         }
         EXPECT_EQ(numbered, JoinLines(expected, "\n"));
         EXPECT_EQ(numberer.result(), expectedResult);
-        for (const std::string& piece : source)
-            EXPECT_TRUE(piece.empty()) << "let go once numbered";
+        EXPECT_EQ(numberer.consumed(), text.size());
     }
 }
 

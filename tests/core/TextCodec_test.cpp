@@ -172,6 +172,7 @@ TEST(TextCodec, Utf16RoundTripsIncludingLoneSurrogates)
         std::string text;
     };
     const std::vector<Case> cases = {
+        {"empty", u"", ""},
         {"ASCII in blocks of four and a tail", u"abcdefghij\r\n", "abcdefghij\r\n"},
         {"Cyrillic and ASCII", u"Строка 1", "Строка 1"},
         {"units whose other byte is not zero", u"abc\u0080\u4100\u0100xyz",

@@ -1,8 +1,10 @@
 #include "core/AtomicFile.h"
 #include "core/TextFile.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
 #ifndef _WIN32
@@ -178,6 +180,52 @@ TEST(TextFile, WhatIsNotARegularFileIsRefusedWithoutWaiting)
     EXPECT_TRUE(S_ISLNK(testing::ModeOf(dir.file("null.txt"))));
 }
 
+// The bound a load is kept within. A file that reports its size is weighed once, before a byte is
+// read; one that reports none (pagemap: size 0, and as long as the whole address space, far more
+// than any memory) is weighed as it is read, and given up within a piece of passing the bound.
+TEST(TextFile, ALoadStopsAtTheCallersBound)
+{
+    TempDir dir;
+    const std::string sized = dir.file("sized.txt");
+    WriteBytes(sized, std::string(100000, 'x'));
+    const struct
+    {
+        const char* name;
+        std::string path;
+        std::uint64_t bound;
+        FileStatus status;
+    } cases[] = {
+        {"a file within the bound", sized, 100000, FileStatus::Ok},
+        {"a file past the bound", sized, 99999, FileStatus::TooLarge},
+        {"a small file that reports no size", "/proc/self/status", 1 << 20, FileStatus::Ok},
+        {"a huge file that reports no size", "/proc/self/pagemap", 4 << 20, FileStatus::TooLarge},
+    };
+    // Should the bound not be kept, the read ends for want of memory, not of the machine's.
+    const testing::AddressSpaceLimit limit(1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> asked;
+        const LoadedText loaded = LoadTextFile(c.path, [&](std::uint64_t bytes) {
+            asked.push_back(bytes);
+            return bytes <= c.bound;
+        });
+        EXPECT_EQ(loaded.status, c.status);
+        EXPECT_FALSE(asked.empty());
+        if (asked.empty())
+            continue;
+        if (c.path == sized) {
+            EXPECT_EQ(asked, std::vector<std::uint64_t>{100000}) << "weighed once, before reading";
+            EXPECT_EQ(loaded.text.size(), loaded.status == FileStatus::Ok ? 100000u : 0u);
+        } else if (c.status == FileStatus::Ok) {
+            EXPECT_EQ(loaded.text.compare(0, 5, "Name:"), 0) << loaded.text;
+        } else {
+            EXPECT_GT(asked.back(), c.bound);
+            EXPECT_LE(asked.back(), c.bound + kReadPieceBytes) << "read on past the bound";
+            EXPECT_TRUE(loaded.text.empty());
+        }
+    }
+}
+
 TEST(TextFile, ASaveUnderANameOfTheLongestLengthWorks)
 {
     TempDir dir;
@@ -201,6 +249,7 @@ TEST(TextFile, EachFailureHasItsMessage)
         {FileStatus::CannotRead, "Cannot read file /tmp/a b.txt"},
         {FileStatus::CannotCreate, "Cannot create file /tmp/a b.txt"},
         {FileStatus::WriteFailed, "Failed to Save Stream"},
+        {FileStatus::TooLarge, "Out of memory"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileErrorMessage(c.status, "/tmp/a b.txt"), c.message);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 namespace torvane::testing {
 
@@ -33,5 +37,37 @@ inline double ProcessStatusMiB(const char* field)
     }
     return -1;
 }
+
+#if !defined(_WIN32)
+// For as long as it lives, limits this process's address space to what it uses now and extraMiB
+// more (the soft limit, put back after), so that a test of a bound on memory that regressed ends
+// in std::bad_alloc instead of taking the machine's memory. Sets nothing under AddressSanitizer,
+// whose shadow memory no such limit leaves room for.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(double extraMiB)
+    {
+        const double current = ProcessStatusMiB("VmSize:");
+        if (kAddressSanitizer || current < 0 || ::getrlimit(RLIMIT_AS, &before_) != 0)
+            return;
+        rlimit limited = before_;
+        limited.rlim_cur =
+            std::min(before_.rlim_max, static_cast<rlim_t>((current + extraMiB) * 1048576.0));
+        set_ = ::setrlimit(RLIMIT_AS, &limited) == 0;
+    }
+    ~AddressSpaceLimit()
+    {
+        if (set_)
+            ::setrlimit(RLIMIT_AS, &before_);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit before_{};
+    bool set_ = false;
+};
+#endif
 
 } // namespace torvane::testing

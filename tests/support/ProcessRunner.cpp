@@ -1,12 +1,13 @@
 #include "tests/support/ProcessRunner.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
 #include <thread>
 #include <tuple>
 
 #if defined(_WIN32)
+#include "core/os/WidePath.h"
+
 #include <windows.h>
 #else
 #include <cerrno>
@@ -25,11 +26,6 @@ namespace torvane::testing {
 namespace {
 
 #if defined(_WIN32)
-
-std::wstring Wide(const std::string& utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
 
 // One argument as CommandLineToArgvW and the C runtime read it back.
 std::wstring Quoted(const std::wstring& argument)
@@ -99,15 +95,15 @@ ProcessResult RunProcess(const std::string& programPath, const ProcessRun& run)
             ::SetHandleInformation(parentEnd, HANDLE_FLAG_INHERIT, 0);
     };
     if (!run.inputPath.empty()) {
-        inRead = ::CreateFileW(Wide(run.inputPath).c_str(), GENERIC_READ,
+        inRead = ::CreateFileW(os::WideFromUtf8(run.inputPath).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
                                nullptr);
     } else {
         pipe(inRead, inWrite, inWrite);
     }
     if (!run.outputPath.empty()) {
-        outWrite = ::CreateFileW(Wide(run.outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                 &inherited, CREATE_ALWAYS, 0, nullptr);
+        outWrite = ::CreateFileW(os::WideFromUtf8(run.outputPath).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
     } else {
         pipe(outRead, outWrite, outRead);
     }
@@ -122,10 +118,10 @@ ProcessResult RunProcess(const std::string& programPath, const ProcessRun& run)
     std::string path = programPath;
     if (!path.empty() && path[0] == '/')
         path = "Z:" + path;
-    const std::wstring program = Wide(path);
+    const std::wstring program = os::WideFromUtf8(path);
     std::wstring commandLine = Quoted(program);
     for (const std::string& argument : run.args)
-        commandLine += L" " + Quoted(Wide(argument));
+        commandLine += L" " + Quoted(os::WideFromUtf8(argument));
     PROCESS_INFORMATION process = {};
     const bool started =
         result.failure.empty() &&

@@ -1,30 +1,15 @@
-#include "cli/Console.h"
+#include "core/os/Console.h"
+#include "core/os/WidePath.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 // After windows.h, whose types it takes.
 #include <shellapi.h>
 
-namespace torvane {
-namespace {
-
-std::string Utf8Of(const wchar_t* wide)
-{
-    const int length = static_cast<int>(std::wcslen(wide));
-    if (length == 0)
-        return {};
-    // A lone surrogate (no valid file name holds one) becomes U+FFFD.
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
-} // namespace
+namespace torvane::os {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv)
 {
@@ -34,7 +19,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
         return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i)
-        arguments.push_back(Utf8Of(wide[i]));
+        arguments.push_back(Utf8FromWide(wide[i]));
     ::LocalFree(wide);
     return arguments;
 }
@@ -48,28 +33,25 @@ void UseBinaryStandardStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-os::SystemError WriteText(os::NativeFile file, std::string_view utf8)
+SystemError WriteText(NativeFile file, std::string_view utf8)
 {
     const HANDLE handle = reinterpret_cast<HANDLE>(file);
     DWORD mode = 0;
     if (utf8.empty() || !::GetConsoleMode(handle, &mode))
-        return os::WriteAll(file, utf8);
-    const int length = static_cast<int>(utf8.size());
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
+        return WriteAll(file, utf8);
+    const std::wstring wide = WideFromUtf8(utf8);
     // Older consoles take at most 64 KB in one call.
     for (std::wstring_view rest = wide; !rest.empty();) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
         DWORD written = 0;
         if (!::WriteConsoleW(handle, rest.data(), piece, &written, nullptr))
-            return os::SystemError::Last();
+            return SystemError::Last();
         // A console that takes nothing would keep the loop going for ever.
         if (written == 0)
-            return os::SystemError(ERROR_WRITE_FAULT);
+            return SystemError(ERROR_WRITE_FAULT);
         rest.remove_prefix(written);
     }
     return {};
 }
 
-} // namespace torvane
+} // namespace torvane::os

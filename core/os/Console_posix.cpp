@@ -1,6 +1,6 @@
-#include "cli/Console.h"
+#include "core/os/Console.h"
 
-namespace torvane {
+namespace torvane::os {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv)
 {
@@ -12,9 +12,9 @@ void UseBinaryStandardStreams()
     // POSIX streams carry bytes as they are.
 }
 
-os::SystemError WriteText(os::NativeFile file, std::string_view utf8)
+SystemError WriteText(NativeFile file, std::string_view utf8)
 {
-    return os::WriteAll(file, utf8);
+    return WriteAll(file, utf8);
 }
 
-} // namespace torvane
+} // namespace torvane::os

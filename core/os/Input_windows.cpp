@@ -1,24 +1,24 @@
-#include "cli/InputBytes.h"
+#include "core/os/Input.h"
 #include "core/os/WidePath.h"
 
 #include <cstdlib>
 #include <windows.h>
 
-namespace torvane {
+namespace torvane::os {
 
-InputBytes::~InputBytes()
+Input::~Input()
 {
     if (populator_.joinable())
         populator_.join();
     std::free(buffer_);
 }
 
-bool InputBytes::cutShort() const
+bool Input::cutShort() const
 {
     return false;
 }
 
-InputBytes::Status InputBytes::open(const std::string& name)
+Input::Result Input::open(const std::string& name)
 {
     const bool standardInput = name == "-";
     // Others may read the file meanwhile but not change it. The file is read rather than mapped:
@@ -26,15 +26,13 @@ InputBytes::Status InputBytes::open(const std::string& name)
     // so that --output could not replace the input.
     const HANDLE file =
         standardInput ? ::GetStdHandle(STD_INPUT_HANDLE)
-                      : ::CreateFileW(os::WidePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                      : ::CreateFileW(WidePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
-        reason_ = os::SystemError::Last();
-        return Status::CannotOpen;
-    }
+    if (file == INVALID_HANDLE_VALUE || file == nullptr)
+        return {Status::CannotOpen, SystemError::Last()};
     if (standardInput && ::GetFileType(file) != FILE_TYPE_DISK) {
-        stream_ = reinterpret_cast<os::NativeFile>(file);
-        return Status::Ok;
+        stream_ = reinterpret_cast<NativeFile>(file);
+        return {};
     }
     // Standard input may have been read in part already; what is left starts at its offset.
     std::size_t expected = 0;
@@ -45,17 +43,17 @@ InputBytes::Status InputBytes::open(const std::string& name)
         size.QuadPart > offset.QuadPart)
         expected = static_cast<std::size_t>(size.QuadPart - offset.QuadPart);
     bool ended = false;
-    const Status status = readIntoMemory(reinterpret_cast<os::NativeFile>(file), {}, expected,
-                                         static_cast<std::size_t>(-1), ended);
+    const Result read = readIntoMemory(reinterpret_cast<NativeFile>(file), {}, expected,
+                                       static_cast<std::size_t>(-1), ended);
     if (!standardInput)
         ::CloseHandle(file);
-    return status;
+    return read;
 }
 
-InputBytes::Status InputBytes::readAll(std::string_view alreadyRead)
+Input::Result Input::readAll(std::string_view alreadyRead)
 {
     bool ended = false;
     return readIntoMemory(*stream_, alreadyRead, 0, static_cast<std::size_t>(-1), ended);
 }
 
-} // namespace torvane
+} // namespace torvane::os

@@ -1,4 +1,4 @@
-#include "cli/InputBytes.h"
+#include "core/os/Input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace torvane {
+namespace torvane::os {
 namespace {
 
 // The one mapping the bus-error handler may repair. Set before the handler is installed.
@@ -43,7 +43,7 @@ void OnBusError(int, siginfo_t* info, void*)
 // What a stream read whole may hold in memory; the rest of a longer one goes to a temporary file.
 constexpr std::size_t kHeldInMemory = std::size_t{32} << 20;
 
-InputBytes::~InputBytes()
+Input::~Input()
 {
     // A reader that stopped early (| head) must not wait for the rest of a large file to be read
     // from the disk.
@@ -61,7 +61,7 @@ InputBytes::~InputBytes()
     std::free(buffer_);
 }
 
-bool InputBytes::cutShort() const
+bool Input::cutShort() const
 {
     if (g_truncated != 0)
         return true;
@@ -69,96 +69,97 @@ bool InputBytes::cutShort() const
     return mappedFile_ >= 0 && ::fstat(mappedFile_, &st) == 0 && st.st_size < mappedFileSize_;
 }
 
-InputBytes::Status InputBytes::open(const std::string& name)
+Input::Result Input::open(const std::string& name)
 {
     const bool standardInput = name == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason_ = os::SystemError::Last();
-        return Status::CannotOpen;
-    }
+    if (fd < 0)
+        return {Status::CannotOpen, SystemError::Last()};
     struct stat st;
     const bool described = ::fstat(fd, &st) == 0;
     if (!described || S_ISDIR(st.st_mode)) {
         // A folder opens for reading; reading it would say so.
-        reason_ = described ? os::SystemError(EISDIR) : os::SystemError::Last();
+        const SystemError reason = described ? SystemError(EISDIR) : SystemError::Last();
         if (!standardInput)
             ::close(fd);
-        return Status::CannotOpen;
+        return {Status::CannotOpen, reason};
     }
     // Standard input may have been read in part already; what is left starts at its offset.
     const off_t offset = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
     if (offset >= 0 && st.st_size > offset &&
-        map(fd, static_cast<std::size_t>(offset), static_cast<std::size_t>(st.st_size - offset)) ==
-            Status::Ok) {
+        map(fd, static_cast<std::size_t>(offset), static_cast<std::size_t>(st.st_size - offset))) {
         // Leave standard input where a reader of the whole file leaves it.
         if (standardInput)
             ::lseek(fd, st.st_size, SEEK_SET);
         mappedFile_ = standardInput ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : fd;
         mappedFileSize_ = static_cast<long long>(st.st_size);
-        return Status::Ok;
+        return {};
     }
     // Files that report no size (those of /proc) are read like pipes.
     stream_ = fd;
     ownsStream_ = !standardInput;
-    return Status::Ok;
+    return {};
 }
 
 namespace {
 
+struct HoldingFile
+{
+    int fd = -1;
+    SystemError error; // why none could be made, when fd is -1
+};
+
 // A file for the rest of a long stream, with no name where the system allows, otherwise removed
-// at once: either way it goes with the process. -1 when none can be made, with errno set by the
-// last call.
-int CreateHoldingFile(const std::string& folder)
+// at once: either way it goes with the process. When none can be made, the reason is the one of
+// the last way tried.
+HoldingFile CreateHoldingFile(const std::string& folder)
 {
 #if defined(O_TMPFILE)
     const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0)
-        return unnamed;
+        return {unnamed, {}};
 #endif
     std::string name = folder + "/.torvane-input-XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0)
-        ::unlink(name.c_str());
-    return fd;
+    if (fd < 0)
+        return {-1, SystemError::Last()};
+    ::unlink(name.c_str());
+    return {fd, {}};
 }
 
 } // namespace
 
-InputBytes::Status InputBytes::readAll(std::string_view alreadyRead)
+Input::Result Input::readAll(std::string_view alreadyRead)
 {
     const int input = static_cast<int>(*stream_);
     bool ended = false;
-    const Status held = readIntoMemory(input, alreadyRead, 0, kHeldInMemory, ended);
-    if (held != Status::Ok || ended)
+    const Result held = readIntoMemory(input, alreadyRead, 0, kHeldInMemory, ended);
+    if (!held.ok() || ended)
         return held;
 
     const char* const folderVariable = std::getenv("TMPDIR");
     keptIn_ = folderVariable != nullptr && *folderVariable != '\0' ? folderVariable : "/tmp";
-    const int kept = CreateHoldingFile(keptIn_);
-    if (kept < 0) {
-        reason_ = os::SystemError::Last();
-        return Status::CannotKeep;
-    }
-    os::SystemError writeError = os::WriteAll(kept, bytes());
+    const HoldingFile holding = CreateHoldingFile(keptIn_);
+    if (holding.fd < 0)
+        return {Status::CannotKeep, holding.error};
+    const int kept = holding.fd;
+    SystemError writeError = WriteAll(kept, bytes());
     std::size_t size = size_;
     // The memory held so far is the buffer for the rest.
     while (!writeError.failed()) {
-        const os::ReadResult read = os::ReadSome(input, buffer_, bufferCapacity_);
+        const ReadResult read = ReadSome(input, buffer_, bufferCapacity_);
         if (read.error.failed()) {
-            reason_ = read.error;
             ::close(kept);
-            return Status::CannotRead;
+            return {Status::CannotRead, read.error};
         }
         if (read.count == 0)
             break;
-        writeError = os::WriteAll(kept, std::string_view(buffer_, read.count));
+        writeError = WriteAll(kept, std::string_view(buffer_, read.count));
         size += read.count;
     }
     if (writeError.failed()) {
-        reason_ = writeError;
         ::close(kept);
-        return Status::CannotKeep;
+        return {Status::CannotKeep, writeError};
     }
     std::free(buffer_);
     buffer_ = nullptr;
@@ -166,24 +167,22 @@ InputBytes::Status InputBytes::readAll(std::string_view alreadyRead)
     data_ = nullptr;
     size_ = 0;
     void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, kept, 0);
-    const os::SystemError mapError =
-        mapping == MAP_FAILED ? os::SystemError::Last() : os::SystemError();
+    const SystemError mapError = mapping == MAP_FAILED ? SystemError::Last() : SystemError();
     ::close(kept);
     if (mapping == MAP_FAILED) {
         if (mapError.code() == ENOMEM)
-            return Status::OutOfMemory;
-        reason_ = mapError;
-        return Status::CannotRead;
+            return {Status::OutOfMemory, {}};
+        return {Status::CannotRead, mapError};
     }
     madvise(mapping, size, MADV_SEQUENTIAL);
     mapping_ = mapping;
     mappingSize_ = size;
     data_ = static_cast<const char*>(mapping);
     size_ = size;
-    return Status::Ok;
+    return {};
 }
 
-InputBytes::Status InputBytes::map(os::NativeFile file, std::size_t offset, std::size_t size)
+bool Input::map(NativeFile file, std::size_t offset, std::size_t size)
 {
     const int fd = static_cast<int>(file);
     g_pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -192,7 +191,7 @@ InputBytes::Status InputBytes::map(os::NativeFile file, std::size_t offset, std:
     void* const mapping =
         mmap(nullptr, mappingSize_, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset - skip));
     if (mapping == MAP_FAILED)
-        return Status::CannotRead;
+        return false;
     madvise(mapping, mappingSize_, MADV_SEQUENTIAL);
     // The page tables are filled on a thread of its own, from the front, while the pass starts
     // reading: the two overlap, and a page the pass reaches first is simply faulted in by it.
@@ -224,7 +223,7 @@ InputBytes::Status InputBytes::map(os::NativeFile file, std::size_t offset, std:
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, nullptr);
-    return Status::Ok;
+    return true;
 }
 
-} // namespace torvane
+} // namespace torvane::os

@@ -1,13 +1,13 @@
-#include "cli/InputBytes.h"
+#include "core/os/Input.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace torvane {
+namespace torvane::os {
 
-InputBytes::Status InputBytes::readIntoMemory(os::NativeFile file, std::string_view alreadyRead,
-                                              std::size_t expected, std::size_t limit, bool& ended)
+Input::Result Input::readIntoMemory(NativeFile file, std::string_view alreadyRead,
+                                    std::size_t expected, std::size_t limit, bool& ended)
 {
     ended = false;
     const auto reserve = [this](std::size_t capacity) {
@@ -21,18 +21,16 @@ InputBytes::Status InputBytes::readIntoMemory(os::NativeFile file, std::string_v
     };
     // One byte more than expected, so that the end is seen without growing the buffer.
     if (!reserve(std::max({expected + 1, alreadyRead.size() + 1, std::size_t{1} << 16})))
-        return Status::OutOfMemory;
+        return {Status::OutOfMemory, {}};
     if (!alreadyRead.empty())
         std::memcpy(buffer_, alreadyRead.data(), alreadyRead.size());
     std::size_t size = alreadyRead.size();
     while (size < limit) {
         if (size == bufferCapacity_ && !reserve(bufferCapacity_ * 2))
-            return Status::OutOfMemory;
-        const os::ReadResult read = os::ReadSome(file, buffer_ + size, bufferCapacity_ - size);
-        if (read.error.failed()) {
-            reason_ = read.error;
-            return Status::CannotRead;
-        }
+            return {Status::OutOfMemory, {}};
+        const ReadResult read = ReadSome(file, buffer_ + size, bufferCapacity_ - size);
+        if (read.error.failed())
+            return {Status::CannotRead, read.error};
         if (read.count == 0) {
             ended = true;
             break;
@@ -41,7 +39,7 @@ InputBytes::Status InputBytes::readIntoMemory(os::NativeFile file, std::string_v
     }
     data_ = buffer_;
     size_ = size;
-    return Status::Ok;
+    return {};
 }
 
-} // namespace torvane
+} // namespace torvane::os
