@@ -23,4 +23,11 @@ QFont DesignFont(const char* family, int pixelHeight)
     return font;
 }
 
+QFont DesignFont(const DesignFontSpec& spec)
+{
+    QFont font(QString::fromLatin1(spec.family.data(), static_cast<qsizetype>(spec.family.size())));
+    font.setPixelSize(spec.pixelHeight);
+    return font;
+}
+
 } // namespace torvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/Design.h"
+
 #include <QFont>
 
 namespace torvane {
@@ -8,5 +10,6 @@ namespace torvane {
 void InstallDesignFonts();
 // A font by its designed family and character height in pixels.
 QFont DesignFont(const char* family, int pixelHeight);
+QFont DesignFont(const DesignFontSpec& spec);
 
 } // namespace torvane

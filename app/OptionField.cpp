@@ -1,5 +1,8 @@
 #include "app/OptionField.h"
 
+#include "app/QtText.h"
+#include "core/TextLines.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -13,11 +16,7 @@ namespace torvane {
 
 QString FirstLine(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n'))
-            return text.left(i);
-    }
-    return text;
+    return ToQString(FirstLine(std::string_view(ToUtf8(text))));
 }
 
 OptionField::OptionField(QWidget* parent) : QLineEdit(parent) {}

@@ -1,19 +1,24 @@
 #include "app/QtServices.h"
 
 #include "app/QtText.h"
+#include "window/Worker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTimer>
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -159,8 +164,8 @@ FileDialogRunner& DialogRunner()
 
 int g_progressDelay = kProgressDelayMs;
 
-// Shows nothing until the command has run for the delay; then a modal progress dialog, kept
-// painted, whose Cancel button (or Esc) stops the command at its next step.
+// The progress of one long command. The worker reports through advance(); the window's thread
+// shows the reports and takes the user's cancel, and nothing else is shared between the two.
 class QtProgress final : public Progress
 {
 public:
@@ -168,11 +173,32 @@ public:
 
     bool advance(std::uint64_t done, std::uint64_t total) override
     {
+        const auto step = total == 0 ? 0 : done * kProgressSteps / total;
+        step_.store(static_cast<int>(std::min<std::uint64_t>(step, kProgressSteps)),
+                    std::memory_order_relaxed);
+        return !cancelled_.load(std::memory_order_relaxed);
+    }
+
+    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    bool ownsWidget(const QObject* object) const
+    {
+        for (; object; object = object->parent()) {
+            if (object == dialog_.get())
+                return true;
+        }
+        return false;
+    }
+
+    // On the window's thread: shows the progress window once the command has run for the delay,
+    // and moves its bar to the last report.
+    void show()
+    {
         if (!dialog_) {
             if (clock_.elapsed() < g_progressDelay)
-                return true;
-            dialog_ = std::make_unique<QProgressDialog>(caption_, QString(), 0, kSteps,
-                                                        QApplication::activeWindow());
+                return;
+            dialog_ =
+                std::make_unique<QProgressDialog>(caption_, ToQString(kCancelCaption), 0,
+                                                  kProgressSteps, QApplication::activeWindow());
             dialog_->setWindowTitle(caption_);
             dialog_->setWindowModality(Qt::ApplicationModal);
             dialog_->setAutoClose(false);
@@ -180,20 +206,75 @@ public:
             dialog_->setMinimumDuration(0);
             // The busy cursor is for the windows that wait; the dialog's button takes clicks.
             dialog_->setCursor(Qt::ArrowCursor);
+            QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(),
+                             [this] { cancel(); });
             dialog_->show();
+            // Sized for its contents once its button exists, so that the button shows whole.
+            dialog_->resize(dialog_->sizeHint().expandedTo(dialog_->size()));
         }
-        dialog_->setValue(static_cast<int>(total == 0 ? 0 : done * kSteps / total));
-        // Paints the windows and lets a click on Cancel or the Esc key through; the dialog is
-        // modal, so no other command can start meanwhile.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return !dialog_->wasCanceled();
+        dialog_->setValue(step_.load(std::memory_order_relaxed));
     }
 
 private:
-    static constexpr int kSteps = 1000;
     QString caption_;
     QElapsedTimer clock_;
+    std::atomic<int> step_{0};
+    std::atomic<bool> cancelled_{false};
     std::unique_ptr<QProgressDialog> dialog_;
+};
+
+// While a long command runs, no input reaches the program but the progress window's: keys,
+// clicks, the wheel, drops, shortcuts and closes are dropped, and Esc cancels the command.
+class InputBlocker final : public QObject
+{
+public:
+    explicit InputBlocker(QtProgress& progress) : progress_(progress)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                progress_.cancel();
+                return true;
+            }
+            [[fallthrough]];
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return !progress_.ownsWidget(watched);
+        case QEvent::Close:
+            if (progress_.ownsWidget(watched))
+                return false;
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QtProgress& progress_;
 };
 
 class QtBusyIndicator final : public BusyIndicator
@@ -205,6 +286,29 @@ public:
     {
         return std::make_unique<QtProgress>(ToQString(caption));
     }
+    void runAside(Progress& progress, const std::function<void()>& work) override
+    {
+        auto& shown = static_cast<QtProgress&>(progress);
+        const InputBlocker blocker(shown);
+        QEventLoop loop;
+        QTimer ticks;
+        ticks.setInterval(kTickMs);
+        QObject::connect(&ticks, &QTimer::timeout, &loop, [&shown] { shown.show(); });
+        Worker worker(work, [&loop] {
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+        ticks.start();
+        // Paints the windows and takes Esc and the progress window's clicks until the work ends.
+        if (!worker.ended())
+            loop.exec(QEventLoop::AllEvents);
+        worker.finish();
+    }
+
+private:
+    // How often the progress window is brought up to date: well within the half second a user
+    // would take for a stall.
+    static constexpr int kTickMs = 50;
 };
 
 ScreenRect RectOf(const QRect& rect)

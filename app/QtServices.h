@@ -53,7 +53,6 @@ FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
 // run for kProgressDelayMs: modal, with a Cancel button that Esc also presses, the windows
 // painted meanwhile.
 BusyIndicator& SystemBusyIndicator();
-inline constexpr int kProgressDelayMs = 500;
 // Sets how long a command runs before its progress shows (tests); returns the previous delay.
 int SetProgressDelay(int milliseconds);
 

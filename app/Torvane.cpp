@@ -6,6 +6,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "core/Version.h"
+#include "core/os/Memory.h"
 #include "window/SettingsLocation.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ void ShowAsRequested(QWidget& window)
 
 int main(int argc, char* argv[])
 {
+    os::UseLargePagesForBigBlocks(argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     // The desktop entry's name: a Wayland compositor ties the window to its launcher by it; under

@@ -1,12 +1,12 @@
 #include "app/Unit1.h"
 
 #include "app/DesignFonts.h"
+#include "app/EditorView.h"
 #include "app/FieldColours.h"
 #include "app/OptionField.h"
 #include "app/QtServices.h"
 #include "app/QtText.h"
 #include "app/RadioGroup.h"
-#include "app/TextEditor.h"
 #include "app/Unit2.h"
 #include "window/Layout.h"
 
@@ -34,7 +34,7 @@
 namespace torvane {
 namespace {
 
-const QColor kLightGrey(224, 224, 224);
+const QColor kLightGrey(kFieldBackground.red, kFieldBackground.green, kFieldBackground.blue);
 
 QRect Place(const DesignRect& place)
 {
@@ -44,24 +44,19 @@ QRect Place(const DesignRect& place)
 // The designed client width: the window's minimum width less the designed frame.
 constexpr int kDesignWidth = kMinimumWidth - kDesignFrameWidth;
 
-// The button and the menu item each command of kCommands is built into, in the same order, with
-// the handler they run.
+// The button and the menu item each command of kCommands is built into, in the same order; both
+// run the command's handler.
 struct CommandWidgets
 {
     QAction* TForm1::*button;
     QAction* TForm1::*menuItem;
-    void (TForm1::*handler)();
 };
 
 const CommandWidgets kCommandWidgets[] = {
-    {&TForm1::TBut_New, &TForm1::N_New, &TForm1::TBut_NewClick},
-    {&TForm1::TBut_Open, &TForm1::N_Open, &TForm1::TBut_OpenClick},
-    {&TForm1::TBut_Save, &TForm1::N_Save, &TForm1::TBut_SaveClick},
-    {&TForm1::TBut_Copy, &TForm1::N_Copy, &TForm1::TBut_CopyClick},
-    {&TForm1::TBut_Paste, &TForm1::N_Paste, &TForm1::TBut_PasteClick},
-    {&TForm1::TBut_Num, &TForm1::N_Numb, &TForm1::TBut_NumClick},
-    {&TForm1::TBut_Help, &TForm1::N_Help, &TForm1::TBut_HelpClick},
-    {&TForm1::TBut_Close, &TForm1::N_Close, &TForm1::TBut_CloseClick},
+    {&TForm1::TBut_New, &TForm1::N_New},     {&TForm1::TBut_Open, &TForm1::N_Open},
+    {&TForm1::TBut_Save, &TForm1::N_Save},   {&TForm1::TBut_Copy, &TForm1::N_Copy},
+    {&TForm1::TBut_Paste, &TForm1::N_Paste}, {&TForm1::TBut_Num, &TForm1::N_Numb},
+    {&TForm1::TBut_Help, &TForm1::N_Help},   {&TForm1::TBut_Close, &TForm1::N_Close},
 };
 static_assert(std::size(kCommandWidgets) == std::size(kCommands));
 
@@ -170,11 +165,11 @@ TForm1::TForm1(const QString& settingsFileName, QWidget* parent)
 {
     InstallDesignFonts();
     setWindowTitle(ApplicationTitle());
-    setFont(DesignFont("MS Sans Serif", 11));
+    setFont(DesignFont(kWindowFont));
     setMinimumWidth(kDesignWidth);
     createControls();
     commands_ = std::make_unique<MainCommands>(
-        FrontEnd{*REdit, *this, *this, *this, SystemClipboard(), SystemErrorBox(),
+        FrontEnd{REdit->editor(), *this, *this, *this, SystemClipboard(), SystemErrorBox(),
                  SystemBusyIndicator(), SystemScreens(), *frame_, *this},
         FileSystemName(settingsFileName));
     createCommands();
@@ -197,49 +192,50 @@ void TForm1::createControls()
     // an earlier one where they overlap.
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(Place(kStatusPlace));
-    Lab_Count =
-        new QLabel(QStringLiteral("Всего строк: 5000, из них пронумеровано: 4500"), GroupBox1);
+    Lab_Count = new QLabel(ToQString(kStatusDesignText), GroupBox1);
     Lab_Count->setGeometry(Place(kStatusLabelPlace));
     Lab_Count->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    Lab_Count->setToolTip(QStringLiteral("Статистика"));
+    Lab_Count->setToolTip(ToQString(kStatusHint));
 
     RGr_Empty = new RadioGroup(ToQString(kEmptyLinesCaption), ItemCaptions(kEmptyLineItems), this);
     RGr_Empty->setGeometry(Place(kEmptyLinesPlace));
-    RGr_Empty->setItemIndex(0);
+    RGr_Empty->setItemIndex(kDesignEmptyLineItem);
 
-    REdit = new TextEditor(this);
+    REdit = new EditorView(this);
     REdit->setGeometry(Place(kEditorPlace));
-    SetBackground(REdit, kLightGrey);
-    SetFieldTextColours(REdit);
-    REdit->setFont(DesignFont("Courier New", 13));
-    REdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    REdit->setTabChangesFocus(false);
-    REdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    REdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     REdit->installEventFilter(this);
-    connect(REdit, &QPlainTextEdit::textChanged, this,
-            [this] { commands_->run([this] { REditChange(); }); });
+    REdit->onChange = [this] { commands_->run([this] { REditChange(); }); };
+    REdit->menuEnabled = [this](EditorMenuCommand command) {
+        return commands_->EditorMenuEnabled(command);
+    };
+    REdit->menuChosen = [this](EditorMenuCommand command) {
+        commands_->run([this, command] { commands_->EditorMenuChosen(command); });
+    };
+    REdit->textDropped = [this](const QString& text) {
+        commands_->run([this, &text] { commands_->DropText(ToUtf8(text)); });
+    };
 
-    GBox_Simv = new QGroupBox(QStringLiteral(" Символы "), this);
+    GBox_Simv = new QGroupBox(ToQString(kCharactersCaption), this);
     GBox_Simv->setGeometry(Place(kCharactersPlace));
-    Lab_Befor = new QLabel(QStringLiteral("До номера"), GBox_Simv);
+    Lab_Befor = new QLabel(ToQString(kPrefixLabel), GBox_Simv);
     Lab_Befor->setGeometry(Place(kPrefixLabelPlace));
-    Lab_After = new QLabel(QStringLiteral("После ном."), GBox_Simv);
+    Lab_After = new QLabel(ToQString(kSuffixLabel), GBox_Simv);
     Lab_After->setGeometry(Place(kSuffixLabelPlace));
     for (QLineEdit** edit : {&Edit_After, &Edit_Befor}) {
         *edit = new OptionField(GBox_Simv);
-        (*edit)->setFont(DesignFont("Courier New", 13));
+        (*edit)->setFont(DesignFont(kEditorFont));
         (*edit)->setMaxLength(std::numeric_limits<int>::max());
         SetBackground(*edit, kLightGrey);
         SetFieldTextColours(*edit);
     }
     Edit_After->setGeometry(Place(kSuffixFieldPlace));
-    Edit_After->setText(QStringLiteral(". "));
+    Edit_After->setText(ToQString(kDesignSuffix));
+    Edit_Befor->setText(ToQString(kDesignPrefix));
     Edit_Befor->setGeometry(Place(kPrefixFieldPlace));
 
     RGr_Align = new RadioGroup(ToQString(kAlignmentCaption), ItemCaptions(kAlignmentItems), this);
     RGr_Align->setGeometry(Place(kAlignmentPlace));
-    RGr_Align->setItemIndex(1);
+    RGr_Align->setItemIndex(kDesignAlignmentItem);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setGeometry(Place(kToolBarPlace));
@@ -285,9 +281,9 @@ void TForm1::createCommands()
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
         const CommandEntry& command = kCommands[i];
         const CommandWidgets& widgets = kCommandWidgets[i];
-        const auto handler = widgets.handler;
+        const auto handler = command.handler;
         const auto run = [this, handler] {
-            commands_->run([this, handler] { (this->*handler)(); });
+            commands_->run([this, handler] { ((*commands_).*handler)(); });
         };
 
         QAction* button = new QAction(CommandIcon(command.image), QString(), this);

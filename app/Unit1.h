@@ -19,7 +19,7 @@ class QToolBar;
 namespace torvane {
 
 class RadioGroup;
-class TextEditor;
+class EditorView;
 class TForm2;
 
 // The main window over Qt: the editor, the toolbar, the hidden shortcut menu, the option boxes and
@@ -53,7 +53,7 @@ public:
     QAction* TBut_Sep5 = nullptr;
     QAction* TBut_Sep6 = nullptr;
     QAction* TBut_Sep7 = nullptr;
-    TextEditor* REdit = nullptr;
+    EditorView* REdit = nullptr;
     QFileDialog* OD = nullptr;
     QFileDialog* SD = nullptr;
     RadioGroup* RGr_Empty = nullptr;

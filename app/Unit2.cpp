@@ -23,10 +23,15 @@ namespace {
 // Pixels kept free after the month, so that rounding never pushes it over the edge.
 constexpr qreal kDateLineSlack = 2;
 
-const QColor kTeal(0, 128, 128);
-const QColor kYellow(255, 255, 0);
-const QColor kAqua(0, 255, 255);
-const QColor kLime(0, 255, 0);
+QColor ColourOf(const RgbColour& colour)
+{
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+const QColor kTeal = ColourOf(kHelpBackgroundColour);
+const QColor kYellow = ColourOf(kHelpTextColour);
+const QColor kAqua = ColourOf(kHelpNameColour);
+const QColor kLime = ColourOf(kHelpLinkColour);
 
 void SetColours(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor& background,
                 QPalette::ColorRole textRole, const QColor& text)
@@ -41,7 +46,7 @@ QPlainTextEdit* CreateMemo(QWidget* parent)
 {
     auto* memo = new QPlainTextEdit(parent);
     memo->setReadOnly(true);
-    memo->setFont(DesignFont("MS Sans Serif", 13));
+    memo->setFont(DesignFont(kHelpTextFont));
     SetColours(memo, QPalette::Base, kTeal, QPalette::Text, kYellow);
     return memo;
 }
@@ -59,7 +64,7 @@ QLabel* CreateStaticText(const QString& caption, const QFont& font, const QColor
 
 QLabel* CreateLink(const QString& caption, QWidget* parent)
 {
-    QFont font = DesignFont("MS Sans Serif", 13);
+    QFont font = DesignFont(kHelpTextFont);
     font.setUnderline(true);
     QLabel* link = CreateStaticText(caption, font, kLime, parent);
     link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -101,7 +106,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(ToQString(kHelpCaption));
     setFixedSize(kHelpClientWidth, kHelpClientHeight);
-    setFont(DesignFont("MS Sans Serif", 11));
+    setFont(DesignFont(kWindowFont));
     // Closing the help window must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     createControls();
@@ -147,7 +152,7 @@ void TForm2::createControls()
     FitDateLine(*Memo2);
     Memo2->installEventFilter(this);
 
-    QFont nameFont = DesignFont("Times New Roman", 20);
+    QFont nameFont = DesignFont(kHelpNameFont);
     nameFont.setBold(true);
     SText_PName = CreateStaticText(ApplicationTitle(), nameFont, kAqua, this);
     SText_PName->move(67, 8);

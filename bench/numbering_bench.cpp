@@ -1,5 +1,5 @@
-// The numbering pass over 1,000,000 lines: the window's form (PieceNumberer on pieces of a
-// megabyte, numbered into pieces of a megabyte) and the whole text of a file (NumberTextToSink,
+// The numbering pass over 1,000,000 lines: the window's form (PieceNumberer on the text in place,
+// numbered into pieces of a megabyte) and the whole text of a file (NumberTextToSink,
 // output thrown away), in every mode and under both alignments.
 
 #include "core/StreamNumbering.h"
@@ -51,22 +51,13 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 void BM_PieceNumberer(benchmark::State& state)
 {
-    // Pieces of whole lines, as the window reads them from its editor.
-    std::vector<std::string> original;
+    // The text read in place, as the window reads it from its editor.
     const std::string& text = Text();
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at + kPieceBytes), text.size() - 1) + 1;
-        original.push_back(text.substr(at, end - at));
-        at = end;
-    }
     const NumberingOptions options = Options(state);
     std::string piece;
     piece.reserve(2 * kPieceBytes);
     for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::string> source = original;
-        state.ResumeTiming();
-        PieceNumberer numberer(source, options);
+        PieceNumberer numberer(text, options);
         for (bool more = true; more;) {
             piece.clear();
             more = numberer.fill(piece, kPieceBytes);

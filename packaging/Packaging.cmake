@@ -1,8 +1,9 @@
 # The packages, made from what `cmake --install` puts under a prefix:
 # - Linux: `cpack -G DEB` in the build folder makes torvane_VERSION_ARCH.deb, placed under /usr;
 # - Windows: `cpack -G ZIP` (or the target torvane-zip) makes Torvane-VERSION-win64.zip, the two
-#   programs side by side with README.txt and LICENSE.txt; the target torvane-msi makes
-#   Torvane-VERSION-win64.msi with wixl (packaging/windows/MakeMsi.cmake).
+#   programs side by side with README.txt (from packaging/windows/README.txt.in), LICENSE.txt
+#   and the licences of the code of others they hold (Scintilla-License.txt, once vendored); the
+#   target torvane-msi makes Torvane-VERSION-win64.msi with wixl (packaging/windows/MakeMsi.cmake).
 
 set(CPACK_PACKAGE_NAME torvane)
 set(CPACK_PACKAGE_VENDOR "${TORVANE_COPYRIGHT_HOLDER}")
@@ -34,29 +35,64 @@ The command torvane-number applies the same numbering to files and pipes.")
 
 if(WIN32)
     # On Windows everything sits in one folder: Program Files\Torvane, or an unpacked zip.
-    # The texts go as plain text with CR LF line ends, which every Windows editor shows; the
-    # README, which holds characters outside ASCII, with a UTF-8 byte-order mark as well.
+    # The texts go as plain text with CR LF line ends, which every Windows editor shows; a text
+    # that holds characters outside ASCII with a UTF-8 byte-order mark as well, so that Notepad
+    # reads it as UTF-8.
     set(TORVANE_WINDOWS_TEXTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging/windows")
-    foreach(_torvane_text "README.md:README.txt" "LICENSE:LICENSE.txt")
-        string(REPLACE ":" ";" _torvane_text "${_torvane_text}")
-        list(GET _torvane_text 0 _torvane_from)
-        list(GET _torvane_text 1 _torvane_to)
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                     "${PROJECT_SOURCE_DIR}/${_torvane_from}")
-        file(READ "${PROJECT_SOURCE_DIR}/${_torvane_from}" _torvane_content)
-        string(REPLACE "\r\n" "\n" _torvane_content "${_torvane_content}")
-        string(REPLACE "\n" "\r\n" _torvane_content "${_torvane_content}")
-        if(NOT _torvane_content MATCHES "^[\t\r\n -~]*$")
-            string(ASCII 239 187 191 _torvane_byte_order_mark)
-            string(PREPEND _torvane_content "${_torvane_byte_order_mark}")
+    function(torvane_install_windows_text content name)
+        string(REPLACE "\r\n" "\n" content "${content}")
+        string(REPLACE "\n" "\r\n" content "${content}")
+        if(NOT content MATCHES "^[\t\r\n -~]*$")
+            string(ASCII 239 187 191 _byte_order_mark)
+            string(PREPEND content "${_byte_order_mark}")
         endif()
-        file(WRITE "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}.new" "${_torvane_content}")
-        # Rewritten only when it changes, so that a configure run does not make the packages stale.
-        file(COPY_FILE "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}.new"
-             "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}" ONLY_IF_DIFFERENT)
-        file(REMOVE "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}.new")
-        install(FILES "${TORVANE_WINDOWS_TEXTS_DIR}/${_torvane_to}" DESTINATION .)
-    endforeach()
+        set(_file "${TORVANE_WINDOWS_TEXTS_DIR}/${name}")
+        file(WRITE "${_file}.new" "${content}")
+        # Rewritten only when it changes, so that a configure run does not make the packages
+        # stale.
+        file(COPY_FILE "${_file}.new" "${_file}" ONLY_IF_DIFFERENT)
+        file(REMOVE "${_file}.new")
+        install(FILES "${_file}" DESTINATION .)
+    endfunction()
+
+    # The code of others that the programs hold, each with its licence beside ours. Scintilla
+    # comes once it is vendored; before that the packages hold no more than our own code.
+    set(TORVANE_THIRD_PARTY_NOTICE "")
+    set(_torvane_scintilla "${PROJECT_SOURCE_DIR}/third_party/scintilla")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${_torvane_scintilla}/License.txt" "${_torvane_scintilla}/version.txt")
+    if(EXISTS "${_torvane_scintilla}/License.txt")
+        file(READ "${_torvane_scintilla}/License.txt" _torvane_scintilla_license)
+        set(_torvane_scintilla_name Scintilla)
+        # version.txt holds the version's digits run together: 552 is 5.5.2.
+        if(EXISTS "${_torvane_scintilla}/version.txt")
+            file(STRINGS "${_torvane_scintilla}/version.txt" _torvane_scintilla_digits LIMIT_COUNT 1)
+            if(_torvane_scintilla_digits MATCHES "^([0-9])([0-9])([0-9]+)$")
+                set(_torvane_scintilla_name
+                    "Scintilla ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+            endif()
+        endif()
+        string(REGEX MATCH "Copyright [^\n]*" _torvane_scintilla_copyright
+               "${_torvane_scintilla_license}")
+        set(TORVANE_THIRD_PARTY_NOTICE "
+Torvane.exe contains ${_torvane_scintilla_name}, the editing component, under its
+own permissive licence, the \"License for Lexilla, Scintilla, and SciTE\":
+${_torvane_scintilla_copyright}.
+Its full text is in Scintilla-License.txt beside this file.
+")
+        torvane_install_windows_text("${_torvane_scintilla_license}" Scintilla-License.txt)
+    endif()
+
+    # The README for the people who use the programs on Windows, not the developers' README.md.
+    set(TORVANE_VERSION "${PROJECT_VERSION}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in"
+                 "${PROJECT_SOURCE_DIR}/LICENSE")
+    file(READ "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in" _torvane_readme)
+    string(CONFIGURE "${_torvane_readme}" _torvane_readme @ONLY)
+    torvane_install_windows_text("${_torvane_readme}" README.txt)
+    file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _torvane_license_text)
+    torvane_install_windows_text("${_torvane_license_text}" LICENSE.txt)
     # The native window (a target Torvane that is not the Qt program, which installs itself).
     if(TARGET Torvane AND NOT TORVANE_BUILD_APP)
         install(TARGETS Torvane RUNTIME DESTINATION .)
@@ -168,6 +204,16 @@ if(UNIX AND NOT APPLE)
     string(STRIP "${_torvane_license}" _torvane_license)
     string(REPLACE "\n\n" "\n.\n" _torvane_license "${_torvane_license}")
     string(REPLACE "\n" "\n " TORVANE_LICENSE_DEP5_TEXT " ${_torvane_license}")
+    # Scintilla's licence, from its own License.txt: the text after its title and copyright line.
+    file(READ "${PROJECT_SOURCE_DIR}/third_party/scintilla/License.txt" _torvane_scintilla)
+    string(FIND "${_torvane_scintilla}" "All Rights Reserved" _torvane_scintilla_start)
+    if(_torvane_scintilla_start LESS 0)
+        message(FATAL_ERROR "third_party/scintilla/License.txt is not Scintilla's licence")
+    endif()
+    string(SUBSTRING "${_torvane_scintilla}" ${_torvane_scintilla_start} -1 _torvane_scintilla)
+    string(STRIP "${_torvane_scintilla}" _torvane_scintilla)
+    string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" _torvane_scintilla "${_torvane_scintilla}")
+    string(REPLACE "\n" "\n " TORVANE_SCINTILLA_LICENSE_DEP5_TEXT " ${_torvane_scintilla}")
     set(_torvane_copyright "${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright")
     configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${_torvane_copyright}" @ONLY)
     install(FILES "${_torvane_copyright}"

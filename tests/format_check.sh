@@ -3,6 +3,7 @@
 # Usage: format_check.sh SOURCE_DIR CLANG_FORMAT
 set -euo pipefail
 cd "$1"
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# Third-party code keeps the layout it was released in.
+mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!third_party')
 "$2" --dry-run --Werror "${files[@]}"
 echo "${#files[@]} files formatted as .clang-format says"

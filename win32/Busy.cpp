@@ -4,16 +4,23 @@
 #include "win32/Dpi.h"
 #include "win32/Handles.h"
 #include "win32/Wide.h"
+#include "window/Worker.h"
 
 #include <algorithm>
 #include <commctrl.h>
 #include <memory>
+#include <optional>
+#include <shellapi.h>
 
 namespace torvane::win32 {
 namespace {
 
 constexpr int kProgressBarId = 100;
-constexpr int kRange = 1000;
+// How often the progress window is brought up to date while the work runs: well within the half
+// second a user would take for a stall.
+constexpr DWORD kTickMs = 50;
+// Wakes the window's thread when the work has ended.
+constexpr UINT kWorkEnded = WM_APP + 0x2F1;
 // The dialog's designed layout, in pixels at 96 dots per inch.
 constexpr DesignRect kBarPlace{12, 14, 296, 18};
 constexpr DesignRect kCancelPlace{120, 44, 80, 24};
@@ -30,7 +37,9 @@ class ProgressWindow : public BaseWindow<ProgressWindow>
 public:
     static constexpr const wchar_t* kClassName = L"TorvaneProgress";
 
-    ProgressWindow(HWND owner, std::string_view caption)
+    // cancelled is set when the user presses Cancel (or Esc on it) or closes the window.
+    ProgressWindow(HWND owner, std::string_view caption, std::atomic<bool>& cancelled)
+        : cancelled_(cancelled)
     {
         RegisterWindowClass(nullptr, nullptr, GetSysColorBrush(COLOR_BTNFACE));
         constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -47,7 +56,7 @@ public:
                                bar.right - bar.left, bar.bottom - bar.top, Window(),
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressBarId)),
                                nullptr, nullptr);
-        SendMessageW(bar_, PBM_SETRANGE32, 0, kRange);
+        SendMessageW(bar_, PBM_SETRANGE32, 0, kProgressSteps);
         const RECT cancel = ScaledRect(kCancelPlace, dpi);
         const HWND button = CreateWindowExW(
             0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
@@ -75,18 +84,10 @@ public:
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-    bool cancelled() const { return cancelled_; }
-
-    void show(std::uint64_t done, std::uint64_t total)
+    // step: 0 to kProgressSteps.
+    void show(int step)
     {
-        if (total == 0) {
-            // Nothing to measure against: the bar moves on its own.
-            SetWindowLongPtrW(bar_, GWL_STYLE, GetWindowLongPtrW(bar_, GWL_STYLE) | PBS_MARQUEE);
-            SendMessageW(bar_, PBM_SETMARQUEE, TRUE, 0);
-        } else {
-            SendMessageW(bar_, PBM_SETPOS,
-                         static_cast<WPARAM>(std::min(done, total) * kRange / total), 0);
-        }
+        SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
         if (!IsWindowVisible(Window())) {
             ShowWindow(Window(), SW_SHOW);
             SetFocus(GetDlgItem(Window(), IDCANCEL));
@@ -100,10 +101,10 @@ public:
         switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL)
-                cancelled_ = true;
+                cancelled_.store(true, std::memory_order_relaxed);
             return 0;
         case WM_CLOSE:
-            cancelled_ = true;
+            cancelled_.store(true, std::memory_order_relaxed);
             return 0;
         default:
             return DefaultHandling(message, wParam, lParam);
@@ -113,11 +114,26 @@ public:
 private:
     HWND bar_ = nullptr;
     OwnedFont font_;
-    bool cancelled_ = false;
+    std::atomic<bool>& cancelled_;
 };
+
+// Input a window takes from the user: keys, clicks, the wheel, drops and requests to close.
+bool IsInput(const MSG& message)
+{
+    const UINT code = message.message;
+    return (code >= WM_KEYFIRST && code <= WM_KEYLAST) ||
+           (code >= WM_MOUSEFIRST && code <= WM_MOUSELAST) ||
+           (code >= WM_NCMOUSEMOVE && code <= WM_NCXBUTTONDBLCLK) ||
+           (code >= WM_IME_STARTCOMPOSITION && code <= WM_IME_KEYLAST) ||
+           (code >= WM_IME_SETCONTEXT && code <= WM_IME_KEYUP) || code == WM_DROPFILES ||
+           code == WM_CLOSE || code == WM_CONTEXTMENU || code == WM_APPCOMMAND ||
+           (code == WM_SYSCOMMAND && (message.wParam & 0xFFF0) == SC_CLOSE);
+}
 
 } // namespace
 
+// The progress of one long command. The worker reports through advance(); the window's thread
+// shows the reports and takes the user's cancel. Only the two atomics are shared between them.
 class SystemBusyIndicator::CommandProgress final : public Progress
 {
 public:
@@ -131,7 +147,7 @@ public:
         // activation back to them and not to another program.
         disabled_.clear();
         if (window_) {
-            owner_.progressWindow_ = nullptr;
+            owner_.progressWindow_.store(nullptr, std::memory_order_release);
             window_.reset();
             if (focus_ && IsWindow(focus_))
                 SetFocus(focus_);
@@ -140,15 +156,28 @@ public:
 
     bool advance(std::uint64_t done, std::uint64_t total) override
     {
-        if (!window_ && owner_.clock_() - start_ >= kProgressDelayMs)
+        const double share = total == 0 ? 0.0 : static_cast<double>(std::min(done, total)) / total;
+        step_.store(static_cast<int>(share * kProgressSteps), std::memory_order_relaxed);
+        return !cancelled_.load(std::memory_order_relaxed);
+    }
+
+    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+
+    // The progress window, or nothing while it does not show.
+    HWND window() const { return window_ ? window_->Window() : nullptr; }
+
+    // On the window's thread: opens the progress window once the command has run for the delay,
+    // and moves its bar to the last report.
+    void show()
+    {
+        if (!window_) {
+            if (owner_.clock_() - start_ < static_cast<std::uint64_t>(kProgressDelayMs))
+                return;
             open();
-        if (window_) {
-            window_->show(done, total);
-            pumpAll();
-            return !window_->cancelled();
+            if (!window_)
+                return;
         }
-        pumpPaint();
-        return true;
+        window_->show(step_.load(std::memory_order_relaxed));
     }
 
 private:
@@ -156,45 +185,21 @@ private:
     {
         const HWND main = owner_.windows_.main;
         focus_ = GetFocus();
-        window_ = std::make_unique<ProgressWindow>(main, caption_);
+        window_ = std::make_unique<ProgressWindow>(main, caption_, cancelled_);
         if (!window_->Window()) {
             window_.reset();
             return;
         }
         for (const HWND window : {owner_.windows_.main, owner_.windows_.help})
             disabled_.push_back(std::make_unique<WindowDisabled>(window));
-        owner_.progressWindow_ = window_->Window();
-    }
-
-    // Before the dialog shows, only painting: a key or a click must not start another command in
-    // the middle of this one.
-    static void pumpPaint()
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT))
-            DispatchMessageW(&message);
-    }
-
-    // With the dialog shown, the other windows are disabled and everything can be handled; the
-    // dialog's own keys (Esc, Enter, Tab) go through the dialog manager.
-    void pumpAll()
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(message.wParam));
-                return;
-            }
-            if (window_ && IsDialogMessageW(window_->Window(), &message))
-                continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        owner_.progressWindow_.store(window_->Window(), std::memory_order_release);
     }
 
     SystemBusyIndicator& owner_;
     std::string caption_;
     std::uint64_t start_;
+    std::atomic<int> step_{0};
+    std::atomic<bool> cancelled_{false};
     std::unique_ptr<ProgressWindow> window_;
     std::vector<std::unique_ptr<WindowDisabled>> disabled_;
     HWND focus_ = nullptr;
@@ -219,6 +224,49 @@ void SystemBusyIndicator::endBusy()
 std::unique_ptr<Progress> SystemBusyIndicator::beginProgress(std::string_view caption)
 {
     return std::make_unique<CommandProgress>(*this, caption);
+}
+
+void SystemBusyIndicator::runAside(Progress& progress, const std::function<void()>& work)
+{
+    auto& shown = static_cast<CommandProgress&>(progress);
+    const DWORD thread = GetCurrentThreadId();
+    Worker worker(work, [thread] { PostThreadMessageW(thread, kWorkEnded, 0, 0); });
+    std::optional<int> quit;
+    // Wakes on every message and on the tick, so that a lost wake-up (a modal loop of the system
+    // may drop the thread's message) costs a tick at most.
+    while (!worker.ended()) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, kTickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quit = static_cast<int>(message.wParam);
+                continue;
+            }
+            if (!message.hwnd && message.message == kWorkEnded)
+                continue;
+            const HWND progressWindow = shown.window();
+            const bool forProgress =
+                progressWindow && message.hwnd &&
+                (message.hwnd == progressWindow || IsChild(progressWindow, message.hwnd));
+            if (!forProgress && IsInput(message)) {
+                if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
+                    shown.cancel();
+                else if (message.message == WM_DROPFILES)
+                    DragFinish(reinterpret_cast<HDROP>(message.wParam));
+                continue;
+            }
+            // The dialog's own keys (Esc, Enter, Space, Tab) through the dialog manager.
+            if (forProgress && IsDialogMessageW(progressWindow, &message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        shown.show();
+    }
+    // The program's end waits for the command's: the loop that asked for it sees it now.
+    if (quit)
+        PostQuitMessage(*quit);
+    worker.finish();
 }
 
 void SystemBusyIndicator::RefreshCursor()

@@ -1,13 +1,14 @@
 #pragma once
 
-// The busy cursor over the program's windows, and the progress dialog of a long command: shown
-// once the command has run for half a second, with a Cancel button that Esc also presses. While
-// the command runs, the windows are kept painted; once the dialog shows, it is the only window
-// of the program that takes input.
+// The busy cursor over the program's windows, and a long command run aside: its work on a worker
+// thread while the window's thread keeps the windows painted and takes no input but Esc and the
+// progress window's. The progress window shows once the command has run for kProgressDelayMs,
+// with a Cancel button that Esc also presses; while it shows, the other windows are disabled.
 
 #include "win32/Services.h"
 #include "window/FrontEnd.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <windows.h>
@@ -18,19 +19,21 @@ class SystemBusyIndicator final : public BusyIndicator
 {
 public:
     // Milliseconds from some fixed moment; tests give a clock of their own.
+    // Asked on the window's thread only.
     using Clock = std::function<std::uint64_t()>;
-    static constexpr std::uint64_t kProgressDelayMs = 500;
 
     explicit SystemBusyIndicator(const ProgramWindows& windows, Clock clock = {});
 
     void beginBusy() override;
     void endBusy() override;
     std::unique_ptr<Progress> beginProgress(std::string_view caption) override;
+    // progress must be one this indicator's beginProgress gave.
+    void runAside(Progress& progress, const std::function<void()>& work) override;
 
     // True while a command runs: the windows then show the busy cursor.
     bool busy() const { return busyLevel_ > 0; }
-    // The progress dialog now shown, if any.
-    HWND progressWindow() const { return progressWindow_; }
+    // The progress dialog now shown, if any; any thread may ask.
+    HWND progressWindow() const { return progressWindow_.load(std::memory_order_acquire); }
 
 private:
     class CommandProgress;
@@ -41,7 +44,7 @@ private:
     const ProgramWindows& windows_;
     Clock clock_;
     int busyLevel_ = 0;
-    HWND progressWindow_ = nullptr;
+    std::atomic<HWND> progressWindow_{nullptr};
 };
 
 } // namespace torvane::win32

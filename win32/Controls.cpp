@@ -5,6 +5,7 @@
 #include "win32/Wide.h"
 
 #include <algorithm>
+#include <commctrl.h>
 
 namespace torvane::win32 {
 namespace {
@@ -22,17 +23,105 @@ HWND CreateChild(HWND parent, const wchar_t* windowClass, std::wstring_view text
                  DWORD extendedStyle, int id)
 {
     const std::wstring caption(text);
-    return CreateWindowExW(extendedStyle, windowClass, caption.c_str(), WS_CHILD | style, 0, 0, 0,
-                           0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    // Siblings overlap (the designed group boxes overlap one another and hold other controls):
+    // each control paints only where no sibling above it lies, so that the picture does not
+    // depend on the order the controls happen to paint in.
+    return CreateWindowExW(extendedStyle, windowClass, caption.c_str(),
+                           WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            GetModuleHandleW(nullptr), nullptr);
 }
 
+namespace {
+
+LRESULT CALLBACK GroupBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR id, DWORD_PTR)
+{
+    switch (message) {
+    case WM_ERASEBKGND: {
+        // The parent clips its children out of its own painting, and a group box draws only its
+        // frame and caption: its inside is filled here with the parent's background.
+        RECT client{};
+        GetClientRect(box, &client);
+        const auto background =
+            reinterpret_cast<HBRUSH>(GetClassLongPtrW(GetParent(box), GCLP_HBRBACKGROUND));
+        FillRect(reinterpret_cast<HDC>(wParam), &client,
+                 background ? background : GetSysColorBrush(COLOR_BTNFACE));
+        return TRUE;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(box, &GroupBoxProcedure, id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND CreateGroupBox(HWND parent, std::wstring_view caption, DWORD style, int id)
+{
+    const HWND box =
+        CreateChild(parent, L"BUTTON", caption, WS_VISIBLE | WS_GROUP | BS_GROUPBOX | style, 0, id);
+    if (box)
+        SetWindowSubclass(box, &GroupBoxProcedure, 0, 0);
+    return box;
+}
+
+namespace {
+
+OwnedFont FontOfHeight(const FontSpec& spec, int height)
+{
+    return OwnedFont(CreateFontW(-height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE,
+                                 spec.underline, FALSE, spec.charset, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, spec.pitchAndFamily,
+                                 spec.face));
+}
+
+// The widths of texts in font, on the screen.
+std::vector<long> TextWidths(HFONT font, std::span<const std::wstring> texts)
+{
+    std::vector<long> widths;
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, font);
+    for (const std::wstring& text : texts) {
+        SIZE size{};
+        GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+        widths.push_back(size.cx);
+    }
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return widths;
+}
+
+} // namespace
+
 OwnedFont DesignFont(const FontSpec& spec, UINT dpi)
 {
-    return OwnedFont(CreateFontW(-Scaled(spec.height, dpi), 0, 0, 0,
-                                 spec.bold ? FW_BOLD : FW_NORMAL, FALSE, spec.underline, FALSE,
-                                 spec.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                 DEFAULT_QUALITY, spec.pitchAndFamily, spec.face));
+    return FontOfHeight(spec, Scaled(spec.height, dpi));
+}
+
+OwnedFont FittedDesignFont(const FontSpec& spec, UINT dpi, std::span<const std::wstring> texts)
+{
+    const int height = Scaled(spec.height, dpi);
+    if (dpi == kDesignDpi || texts.empty())
+        return FontOfHeight(spec, height);
+    const OwnedFont design = FontOfHeight(spec, spec.height);
+    const std::vector<long> designWidths = TextWidths(design.get(), texts);
+    for (int lower = height; lower >= height * 3 / 4 && lower > 0; --lower) {
+        OwnedFont candidate = FontOfHeight(spec, lower);
+        const std::vector<long> widths = TextWidths(candidate.get(), texts);
+        bool fits = true;
+        // Rounded down, as the boxes' scaled widths may be.
+        for (std::size_t i = 0; i < widths.size() && fits; ++i)
+            fits = std::int64_t(widths[i]) * kDesignDpi <= std::int64_t(designWidths[i]) * dpi;
+        if (fits)
+            return candidate;
+    }
+    // No height fits (a character that no height of the face draws narrower): the height
+    // DesignFont takes.
+    return FontOfHeight(spec, height);
 }
 
 void SetFont(HWND control, HFONT font)
@@ -85,8 +174,7 @@ void Placement::place(HWND control, const RECT& rect)
 void RadioGroup::create(HWND parent, std::string_view caption,
                         std::span<const std::string_view> items, int firstId)
 {
-    box_ = CreateChild(parent, L"BUTTON", Wide(caption), WS_VISIBLE | WS_GROUP | BS_GROUPBOX, 0,
-                       firstId);
+    box_ = CreateGroupBox(parent, Wide(caption), 0, firstId);
     for (std::size_t i = 0; i < items.size(); ++i) {
         // The first button starts the group of buttons that check one another out; the next
         // control with WS_GROUP ends it.

@@ -14,8 +14,14 @@
 
 namespace torvane::win32 {
 
+// A visible child window of parent; it never paints over a sibling that lies above it
+// (WS_CLIPSIBLINGS).
 HWND CreateChild(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
                  DWORD extendedStyle, int id);
+// A group box (visible, starting a group of controls) that fills its inside with its parent's
+// background, so that it stays whole under a parent that clips its children (WS_CLIPCHILDREN).
+// The controls shown inside it must lie above it in the sibling order.
+HWND CreateGroupBox(HWND parent, std::wstring_view caption, DWORD style, int id);
 
 // A font of the design, its character height given in pixels at 96 dots per inch. The pitch and
 // family let the system pick a font of the same kind where the face is not installed (a
@@ -30,6 +36,12 @@ struct FontSpec
     bool underline = false;
 };
 OwnedFont DesignFont(const FontSpec& spec, UINT dpi);
+// The design font at dpi, no taller than DesignFont's, in which no text of texts is wider than
+// its width at 96 dots per inch scaled to dpi: the texts grow no faster than the boxes around
+// them, so that a caption whole at 96 is whole at any scale. A face drawn from a few bitmap sizes
+// (MS Sans Serif) or a wider substitute can outgrow the scale at the height DesignFont takes; the
+// height is then lowered a pixel at a time, to no less than three quarters of it.
+OwnedFont FittedDesignFont(const FontSpec& spec, UINT dpi, std::span<const std::wstring> texts);
 
 void SetFont(HWND control, HFONT font);
 

@@ -82,6 +82,10 @@ inline void ReleaseGlobal(HGLOBAL memory)
 {
     GlobalFree(memory);
 }
+inline void ReleaseMenu(HMENU menu)
+{
+    DestroyMenu(menu);
+}
 
 using OwnedFont = Owned<HFONT, ReleaseFont>;
 using OwnedBrush = Owned<HBRUSH, ReleaseBrush>;
@@ -92,6 +96,7 @@ using OwnedIcon = Owned<HICON, ReleaseIcon>;
 using OwnedWindow = Owned<HWND, ReleaseWindow>;
 using OwnedHandle = Owned<HANDLE, ReleaseHandle>;
 using OwnedGlobal = Owned<HGLOBAL, ReleaseGlobal>;
+using OwnedMenu = Owned<HMENU, ReleaseMenu>;
 
 // A COM interface pointer, released when it goes.
 template <typename Interface> class ComPtr

@@ -1,5 +1,6 @@
 #include "win32/Services.h"
 
+#include "core/TextCodec.h"
 #include "core/UserError.h"
 #include "win32/Dpi.h"
 #include "win32/Handles.h"
@@ -156,32 +157,20 @@ std::optional<std::string> SystemClipboard::text()
     // The text ends at its NUL, or at the end of the memory when a program left the NUL out.
     const auto* units = static_cast<const wchar_t*>(locked.data());
     const std::size_t length = wcsnlen(units, GlobalSize(data) / sizeof(wchar_t));
-    std::wstring text;
-    text.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        if (units[i] == L'\r') {
-            text += L'\n';
-            if (i + 1 < length && units[i + 1] == L'\n')
-                ++i;
-        } else {
-            text += units[i];
-        }
-    }
-    return Narrow(text);
+    // The window's texts break lines with LF alone, by core's one rule of line breaks.
+    std::string text = Narrow(std::wstring_view(units, length));
+    NormalizeLineBreaksInPlace(text);
+    return text;
 }
 
 void SystemClipboard::setText(std::string_view text)
 {
-    const std::wstring units = Wide(text);
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i] == L'\n' && (i == 0 || units[i - 1] != L'\r'))
-            ++breaks;
-    }
+    // Other programs read CR LF breaks on the clipboard.
+    const std::wstring units = Wide(LfToCrLf(text));
     // Zeroed: the block may be larger than asked for, and a reader that takes its whole size
     // (wine's bridge to the X clipboard does) must find nothing after the text but NULs.
     OwnedGlobal memory(
-        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (units.size() + breaks + 1) * sizeof(wchar_t)));
+        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (units.size() + 1) * sizeof(wchar_t)));
     if (!memory)
         throw std::bad_alloc();
     {
@@ -189,12 +178,8 @@ void SystemClipboard::setText(std::string_view text)
         auto* out = static_cast<wchar_t*>(locked.data());
         if (!out)
             throw std::bad_alloc();
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            if (units[i] == L'\n' && (i == 0 || units[i - 1] != L'\r'))
-                *out++ = L'\r';
-            *out++ = units[i];
-        }
-        *out = L'\0';
+        std::copy(units.begin(), units.end(), out);
+        out[units.size()] = L'\0';
     }
     const OpenedClipboard clipboard(windows_.main);
     EmptyClipboard();

@@ -9,33 +9,10 @@
 #include <algorithm>
 #include <climits>
 #include <commctrl.h>
-#include <richedit.h>
 #include <shellapi.h>
 
 namespace torvane::win32 {
 namespace {
-
-// The handler each command of kCommands runs, found by the command's button name.
-struct CommandHandler
-{
-    std::string_view button;
-    void (MainCommands::*click)();
-};
-constexpr CommandHandler kHandlers[] = {
-    {"TBut_New", &MainCommands::TBut_NewClick},     {"TBut_Open", &MainCommands::TBut_OpenClick},
-    {"TBut_Save", &MainCommands::TBut_SaveClick},   {"TBut_Copy", &MainCommands::TBut_CopyClick},
-    {"TBut_Paste", &MainCommands::TBut_PasteClick}, {"TBut_Num", &MainCommands::TBut_NumClick},
-    {"TBut_Help", &MainCommands::TBut_HelpClick},   {"TBut_Close", &MainCommands::TBut_CloseClick},
-};
-
-void (MainCommands::*HandlerOf(const CommandEntry& command))()
-{
-    for (const CommandHandler& handler : kHandlers) {
-        if (handler.button == command.button)
-            return handler.click;
-    }
-    return nullptr;
-}
 
 constexpr std::size_t kCommandCount = std::size(kCommands);
 
@@ -48,6 +25,8 @@ constexpr int kAlignmentId = 410; // the box; its buttons follow
 constexpr int kEmptyLinesId = 420;
 
 constexpr COLORREF kLightGrey = RGB(224, 224, 224);
+// The status line's caption in the design: the widest text it is laid out for.
+constexpr const wchar_t* kStatusDesignText = L"Всего строк: 5000, из них пронумеровано: 4500";
 constexpr FontSpec kWindowFont{L"MS Sans Serif", 11, VARIABLE_PITCH | FF_SWISS};
 constexpr FontSpec kEditorFont{L"Courier New", 13, FIXED_PITCH | FF_MODERN, RUSSIAN_CHARSET};
 constexpr int kToolImageEdge = 16;
@@ -55,7 +34,9 @@ constexpr int kToolImageEdge = 16;
 constexpr int kToolPaddingX = 7;
 constexpr int kToolPaddingY = 6;
 
-constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+// The window never paints over its controls, so that a resize does not flicker and leaves no
+// control half drawn.
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExtendedStyle = WS_EX_ACCEPTFILES;
 // The designed frame's left border and its top (border and caption).
 constexpr int kDesignBorder = kDesignFrameWidth / 2;
@@ -82,11 +63,8 @@ private:
 } // namespace
 
 TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::string settingsFile)
-    : services_(services), help_(help), settingsFile_(std::move(settingsFile)), editor_(*this)
+    : services_(services), help_(help), settingsFile_(std::move(settingsFile))
 {
-    // The rich-edit class lives in Msftedit.dll, loaded once for the process.
-    static const HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
-    (void)richEdit;
     for (std::size_t i = 0; i < kCommandCount; ++i)
         hints_[i] = Wide(kCommands[i].hint);
     lightGrey_.reset(CreateSolidBrush(kLightGrey));
@@ -106,13 +84,16 @@ TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::s
     dpi_ = WindowDpi(Window());
     createControls();
     createToolBar();
+    stackGroupBoxes();
     createAccelerators();
     applyScale();
     nameControlsForScreenReaders();
 
     commands_ = std::make_unique<MainCommands>(
-        FrontEnd{editor_, *this, *this, services_.dialogs, services_.clipboard, services_.errors,
-                 services_.busy, services_.screens, *this, help_},
+        FrontEnd{editor_.editor(), *this, *this, services_.dialogs, services_.clipboard,
+                 services_.errors,
+                 services_.commandsBusy ? *services_.commandsBusy : services_.busy,
+                 services_.screens, *this, help_},
         settingsFile_);
     commands_->run([this] { commands_->FormCreate(); });
 }
@@ -130,14 +111,15 @@ void TForm1::createControls()
     // Created in the designed tab order, which in Win32 is also the controls' order from top to
     // bottom: the editor, the prefix and suffix fields, the alignment group, the empty-lines group.
     // A label comes right before the field it names, which is how screen readers find its name.
-    if (!editor_.create())
+    if (!editor_.create(window, kEditorId))
         throw std::runtime_error("The editor cannot be created");
     REdit = editor_.control();
+    connectEditor();
 
-    GBox_Simv =
-        CreateChild(window, L"BUTTON", L" Символы ", WS_VISIBLE | WS_GROUP | BS_GROUPBOX, 0, kNoId);
-    Lab_Befor =
-        CreateChild(window, L"STATIC", L"До номера", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, kNoId);
+    GBox_Simv = CreateGroupBox(window, L" Символы ", 0, kNoId);
+    // The label starts the fields' group, which the box, stacked below, no longer does.
+    Lab_Befor = CreateChild(window, L"STATIC", L"До номера",
+                            WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 0, kNoId);
     Edit_Befor = CreateChild(window, L"EDIT", L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
                              WS_EX_CLIENTEDGE, kPrefixId);
     Lab_After =
@@ -152,9 +134,10 @@ void TForm1::createControls()
     RGr_Empty.create(window, kEmptyLinesCaption, kEmptyLineItems, kEmptyLinesId);
     RGr_Empty.setItemIndex(0);
 
-    GroupBox1 = CreateChild(window, L"BUTTON", L"", WS_VISIBLE | WS_GROUP | BS_GROUPBOX, 0, kNoId);
-    Lab_Count = CreateChild(window, L"STATIC", L"Всего строк: 5000, из них пронумеровано: 4500",
-                            WS_VISIBLE | SS_CENTER | SS_NOPREFIX | SS_NOTIFY, 0, kNoId);
+    GroupBox1 = CreateGroupBox(window, L"", 0, kNoId);
+    // WS_GROUP ends the empty-lines group's buttons, so that the arrows never reach the label.
+    Lab_Count = CreateChild(window, L"STATIC", kStatusDesignText,
+                            WS_VISIBLE | WS_GROUP | SS_CENTER | SS_NOPREFIX | SS_NOTIFY, 0, kNoId);
 
     statusTip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                      WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -170,34 +153,42 @@ void TForm1::createControls()
     SendMessageW(statusTip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-HWND TForm1::makeEditorControl()
+void TForm1::stackGroupBoxes()
 {
-    const HWND control =
-        CreateChild(Window(), MSFTEDIT_CLASS, L"",
-                    WS_TABSTOP | WS_GROUP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
-                        ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOOLEDRAGDROP,
-                    WS_EX_CLIENTEDGE, kEditorId);
-    if (!control)
-        return nullptr;
-    SendMessageW(control, EM_SETBKGNDCOLOR, 0, kLightGrey);
-    if (editorFont_)
-        SetFont(control, editorFont_.get());
-    SetWindowSubclass(control, &TForm1::EditorProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
-    NameForScreenReaders(control, CHILDID_SELF, kEditorAccessibleName);
-    return control;
+    // Each group box lies below every other control, so that the labels, fields and buttons
+    // shown inside it stay whole; among themselves, where their frames overlap, the boxes lie
+    // in the designed order: the status box lowest, then the empty-lines, characters and
+    // alignment boxes. None of them is a tab stop, so the tab order stays as made.
+    for (const HWND box : {RGr_Align.box(), GBox_Simv, RGr_Empty.box(), GroupBox1})
+        SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void TForm1::editorControlReplaced(HWND fresh)
+void TForm1::connectEditor()
 {
-    if (lastFocus_ == REdit)
-        lastFocus_ = fresh;
-    REdit = fresh;
-}
-
-void TForm1::editorTextChanged()
-{
-    if (commands_)
-        commands_->run([this] { commands_->REditChange(); });
+    editor_.onChange = [this] {
+        if (commands_)
+            commands_->run([this] { commands_->REditChange(); });
+    };
+    editor_.clipboardKey = [this](EditorKey key, KeyModifiers modifiers) {
+        return editorKeyDown(key, modifiers);
+    };
+    editor_.menuEnabled = [this](EditorMenuCommand command) {
+        return running_ == 0 && commands_->EditorMenuEnabled(command);
+    };
+    editor_.menuChosen = [this](EditorMenuCommand command) {
+        if (running_ > 0)
+            return;
+        const Running running(running_);
+        commands_->run([this, command] { commands_->EditorMenuChosen(command); });
+    };
+    editor_.textDropped = [this](std::string_view text) {
+        if (running_ > 0)
+            return;
+        const Running running(running_);
+        commands_->run([this, text] { commands_->DropText(text); });
+    };
+    editor_.filesDropped = [this](const std::vector<DroppedItem>& items) { dropFiles(items); };
+    editor_.takesDrops = [this] { return running_ == 0; };
 }
 
 void TForm1::createToolBar()
@@ -255,7 +246,15 @@ void TForm1::nameControlsForScreenReaders()
 void TForm1::applyScale()
 {
     SetWindowIcons(Window(), dpi_, smallIcon_, bigIcon_);
-    windowFont_ = DesignFont(kWindowFont, dpi_);
+    // The captions in the window's font, whole at 96 dots per inch, stay whole at this scale.
+    std::vector<std::wstring> captions{kStatusDesignText};
+    for (const HWND control : {GBox_Simv, Lab_Befor, Lab_After, RGr_Align.box(), RGr_Empty.box()})
+        captions.push_back(Wide(ControlText(control)));
+    for (const RadioGroup* group : {&RGr_Align, &RGr_Empty}) {
+        for (const HWND item : group->items())
+            captions.push_back(Wide(ControlText(item)));
+    }
+    windowFont_ = FittedDesignFont(kWindowFont, dpi_, captions);
     editorFont_ = DesignFont(kEditorFont, dpi_);
     for (const HWND control : {GBox_Simv, Lab_Befor, Lab_After, GroupBox1, Lab_Count})
         SetFont(control, windowFont_.get());
@@ -425,79 +424,33 @@ void TForm1::runCommand(std::size_t index)
 {
     if (running_ > 0 || index >= kCommandCount)
         return;
-    const auto click = HandlerOf(kCommands[index]);
+    const auto click = kCommands[index].handler;
     if (!click)
         return;
     const Running running(running_);
     commands_->run([this, click] { ((*commands_).*click)(); });
 }
 
-bool TForm1::editorKeyDown(WPARAM key)
+bool TForm1::editorKeyDown(EditorKey key, KeyModifiers modifiers)
 {
-    EditorKey which = EditorKey::Other;
-    if (key == 'C')
-        which = EditorKey::C;
-    else if (key == 'V')
-        which = EditorKey::V;
-    else if (key == VK_INSERT)
-        which = EditorKey::Insert;
-    if (which == EditorKey::Other)
-        return false;
     if (running_ > 0)
         return true;
-    const KeyModifiers modifiers{GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
-                                 GetKeyState(VK_MENU) < 0};
     const Running running(running_);
     bool handled = false;
     // A failed handler swallows the key too.
-    const bool ran = commands_->run([&] { handled = commands_->REditKeyDown(which, modifiers); });
+    const bool ran = commands_->run([&] { handled = commands_->REditKeyDown(key, modifiers); });
     return !ran || handled;
-}
-
-LRESULT CALLBACK TForm1::EditorProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR self)
-{
-    auto* form = reinterpret_cast<TForm1*>(self);
-    switch (message) {
-    case WM_GETDLGCODE: {
-        // The editor keeps Tab (it inserts a tab), Enter and Esc; Ctrl+Tab moves the focus on.
-        // The control's own answer is not asked for: it would put the control in its dialog mode,
-        // in which Esc closes the window.
-        const auto* key = reinterpret_cast<const MSG*>(lParam);
-        const bool controlTab = key && key->message == WM_KEYDOWN && key->wParam == VK_TAB &&
-                                GetKeyState(VK_CONTROL) < 0;
-        LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-        if (!controlTab)
-            code |= DLGC_WANTALLKEYS | DLGC_WANTTAB;
-        return code;
-    }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (form->editorKeyDown(wParam))
-            return 0;
-        break;
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(control, &TForm1::EditorProcedure, id);
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(control, message, wParam, lParam);
 }
 
 void TForm1::onDropFiles(HDROP drop)
 {
-    std::vector<DroppedItem> items;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
-        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
-        const std::string path = Narrow(name);
-        // Everything a drop of files carries is a name in the file system.
-        items.push_back(DroppedItem{true, ChosenFile{path, path}});
-    }
+    const std::vector<DroppedItem> items = DroppedFiles(drop);
     DragFinish(drop);
+    dropFiles(items);
+}
+
+void TForm1::dropFiles(const std::vector<DroppedItem>& items)
+{
     if (running_ > 0)
         return;
     const Running running(running_);
@@ -547,11 +500,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
         const auto from = reinterpret_cast<HWND>(lParam);
-        if (from && from == REdit) {
-            if (code == EN_CHANGE)
-                editor_.notify();
+        // The editor's own commands to its parent (SCEN_CHANGE and the like) say nothing the
+        // change event does not.
+        if (from && from == REdit)
             return 0;
-        }
         if (from && code == BN_CLICKED && (RGr_Align.owns(from) || RGr_Empty.owns(from))) {
             (RGr_Align.owns(from) ? RGr_Align : RGr_Empty).choiceChanged();
             return 0;
@@ -564,6 +516,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->hwndFrom && header->hwndFrom == REdit) {
+            editor_.notified(*header);
+            return 0;
+        }
         if (header->code == TTN_GETDISPINFOW) {
             const auto index = static_cast<std::size_t>(header->idFrom - kFirstCommandId);
             if (header->idFrom >= static_cast<UINT_PTR>(kFirstCommandId) && index < kCommandCount)

@@ -8,8 +8,8 @@
 #include "win32/Busy.h"
 #include "win32/Controls.h"
 #include "win32/Dpi.h"
+#include "win32/EditorControl.h"
 #include "win32/Handles.h"
-#include "win32/RichEditor.h"
 #include "win32/Services.h"
 #include "window/MainCommands.h"
 
@@ -31,13 +31,14 @@ struct MainWindowServices
     ProgramWindows& windows;
     // The program ends when the main window has closed; a test's window does not end it.
     bool endsProgram = true;
+    // The busy indicator the commands report to: busy itself unless a test puts one in between.
+    BusyIndicator* commandsBusy = nullptr;
 };
 
 class TForm1 final : public BaseWindow<TForm1>,
                      private OptionControls,
                      private StatusLine,
-                     private WindowFrame,
-                     private RichEditorHost
+                     private WindowFrame
 {
 public:
     static constexpr const wchar_t* kClassName = L"TForm1";
@@ -56,7 +57,7 @@ public:
     // The hidden menu's keys; the message loop offers them every key of the program's windows.
     HACCEL Accelerators() const { return MainMenu1.get(); }
     MainCommands& Commands() { return *commands_; }
-    RichEditor& Editor() { return editor_; }
+    EditorControl& Editor() { return editor_; }
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -92,13 +93,11 @@ private:
     void resize(std::int64_t width, std::int64_t height) override;
     void moveTo(std::int64_t left, std::int64_t top) override;
     void close() override;
-    // RichEditorHost
-    HWND makeEditorControl() override;
-    void editorControlReplaced(HWND fresh) override;
-    void editorTextChanged() override;
 
     void createControls();
     void createToolBar();
+    // The group boxes below the controls they hold, in the designed order among themselves.
+    void stackGroupBoxes();
     void createAccelerators();
     void nameControlsForScreenReaders();
     // Fonts, pictures and sizes for the monitor's dots per inch.
@@ -106,19 +105,19 @@ private:
     void placeControls();
     void runCommand(std::size_t index);
     void onDropFiles(HDROP drop);
+    void dropFiles(const std::vector<DroppedItem>& items);
+    void connectEditor();
     void onClose();
     bool onSetCursor(HWND under);
-    // Keys reaching the editor; true when the key is not to reach the control.
-    bool editorKeyDown(WPARAM key);
+    // The editor's clipboard keys; true when the key is not to reach the control.
+    bool editorKeyDown(EditorKey key, KeyModifiers modifiers);
     void moveFocus(HWND next);
-    static LRESULT CALLBACK EditorProcedure(HWND control, UINT message, WPARAM wParam,
-                                            LPARAM lParam, UINT_PTR id, DWORD_PTR self);
     RECT frameAround() const;
 
     MainWindowServices services_;
     HelpWindowFront& help_;
     std::string settingsFile_;
-    RichEditor editor_;
+    EditorControl editor_;
     std::unique_ptr<MainCommands> commands_;
     std::array<std::wstring, std::size(kCommands)> hints_;
     UINT dpi_ = kDesignDpi;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <commctrl.h>
 #include <string>
+#include <vector>
 
 namespace torvane::win32 {
 namespace {
@@ -69,7 +70,11 @@ void TForm2::Create()
     }();
     (void)registered;
     teal_.reset(CreateSolidBrush(kTeal));
-    CreateTopLevel(Wide(kHelpCaption).c_str(), kWindowStyle, 0, nullptr);
+    // Owned by the main window, which is made first: a top-level window with an owner and without
+    // WS_EX_APPWINDOW has no taskbar button or Alt+Tab entry of its own, stays above the main
+    // window and hides while the main window is minimised. It is not modal: the main window
+    // stays enabled beside it.
+    CreateTopLevel(Wide(kHelpCaption).c_str(), kWindowStyle, 0, windows_.main);
     if (!Window())
         throw std::runtime_error("The help window cannot be created");
     windows_.help = Window();
@@ -138,9 +143,20 @@ void TForm2::FormCreate()
 void TForm2::applyScale()
 {
     SetWindowIcons(Window(), dpi_, smallIcon_, bigIcon_);
-    textFont_ = DesignFont(kTextFont, dpi_);
-    linkFont_ = DesignFont(kLinkFont, dpi_);
-    nameFont_ = DesignFont(kNameFont, dpi_);
+    // Texts whole at 96 dots per inch stay whole at this scale: the help text keeps its designed
+    // lines (a line's spaces at its end may pass the edge, as at 96), the links and the name fit
+    // their places.
+    std::vector<std::wstring> lines;
+    for (const std::string_view line : HelpTextLines()) {
+        std::wstring text = Wide(line);
+        text.erase(text.find_last_not_of(L' ') + 1);
+        lines.push_back(std::move(text));
+    }
+    const std::wstring links[] = {Wide(AuthorSite()), Wide(AuthorName())};
+    const std::wstring title[] = {Wide(kApplicationTitle)};
+    textFont_ = FittedDesignFont(kTextFont, dpi_, lines);
+    linkFont_ = FittedDesignFont(kLinkFont, dpi_, links);
+    nameFont_ = FittedDesignFont(kNameFont, dpi_, title);
     SetFont(Memo1, textFont_.get());
     SetFont(Memo2, textFont_.get());
     SetFont(SText_PName, nameFont_.get());

@@ -21,7 +21,8 @@ public:
     TForm2(TargetOpener& opener, const SystemBusyIndicator& busy, ProgramWindows& windows);
     ~TForm2();
 
-    // Creates the window, hidden, and runs FormCreate.
+    // Creates the window, hidden, owned by the main window (ProgramWindows::main, which must
+    // exist), and runs FormCreate.
     void Create();
 
     // HelpWindowFront: shown without being modal and brought to the front; a minimised window

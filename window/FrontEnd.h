@@ -17,22 +17,29 @@
 
 namespace torvane {
 
-// How a PieceSource call ended: more pieces follow, this was the last one, or the user cancelled
-// the command (the piece is then to be dropped).
-enum class PieceStatus { More, Last, Cancelled };
-
-// Appends the next piece of a text to piece: whole lines, each ended by LF except perhaps the
-// very last line of the text.
-using PieceSource = std::function<PieceStatus(std::string& piece)>;
-
 // Reports how far a long command has got, and whether the user asked to stop it. done and total
-// are in the command's own unit (bytes); total is never 0.
+// are in the command's own unit (bytes); total is never 0. Called on the command's worker thread.
 class Progress
 {
 public:
     virtual ~Progress() = default;
     // Returns false when the user has cancelled: the caller then stops and undoes what it began.
     virtual bool advance(std::uint64_t done, std::uint64_t total) = 0;
+};
+
+// How long a command runs before its progress window shows, and the steps of that window's bar.
+inline constexpr int kProgressDelayMs = 500;
+inline constexpr int kProgressSteps = 1000;
+
+// A new text for the editor, built while the editor goes on showing the old one.
+class EditorLoad
+{
+public:
+    // Dropping a load that was not finished lets the new text go; the editor never held it.
+    virtual ~EditorLoad() = default;
+    // Appends bytes (UTF-8, LF breaks) to the new text. May be called on a worker thread, one
+    // thread at a time. Throws std::bad_alloc when memory runs out.
+    virtual void append(std::string_view bytes) = 0;
 };
 
 // The text editor (REdit).
@@ -44,28 +51,32 @@ public:
     // Lines by the final-break rule: a line break at the very end opens no counted line, an empty
     // text has none. Costs the same on a long text as on a short one.
     virtual std::uint64_t lineCount() const = 0;
-    // The whole text in pieces of about pieceBytes, each a run of whole lines (ending in LF, all
-    // but perhaps the last), so that the reader never needs the text twice in one piece. With
-    // progress, reports how far the reading has got (in UTF-16 units of the text) and returns
-    // nothing once it reports a cancel.
-    virtual std::optional<std::vector<std::string>> textPieces(std::size_t pieceBytes,
-                                                               Progress* progress) const = 0;
+    // The whole text, read in place: valid until the editor's text next changes. No copy is made,
+    // so a long command can read it on a worker thread while the window takes no input.
+    virtual std::string_view text() const = 0;
     // The selected text.
     virtual std::string selectedText() const = 0;
     virtual void selectAll() = 0;
-    // Empties the editor; the change event follows.
+    // Empties the editor, leaving no undo step; the change event follows.
     virtual void clear() = 0;
-    // Replaces the whole content with the text source produces, piece by piece, so that the new
-    // text is never held whole beside the editor's. Leaves no undo step and raises the change
-    // event once, at the end. Returns false when source reported a cancel: the editor then holds
-    // exactly what it held before, and no change event is raised.
-    virtual bool replaceText(const PieceSource& source) = 0;
-    // Puts text in place of the selection, as a paste does (the change event follows).
+    // Starts a new text that will take about bytes bytes (room is reserved for it).
+    virtual std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes) = 0;
+    // Puts the loaded text in place of the whole content, with the caret at its start. Leaves no
+    // undo step and raises the change event once.
+    virtual void finishLoad(std::unique_ptr<EditorLoad> load) = 0;
+    // Puts text in place of the selection, as a paste does (one undo step; the change event
+    // follows).
     virtual void insertAtSelection(std::string_view text) = 0;
-    // The memory the editor would need to hold a text of lines lines and utf16Units UTF-16 code
-    // units besides what it holds now; a bound with room to spare, used to refuse a text before
-    // the editor is touched.
-    virtual std::uint64_t memoryToHold(std::uint64_t lines, std::uint64_t utf16Units) const = 0;
+    virtual bool hasSelection() const = 0;
+    // Removes the selected text (one undo step; the change event follows).
+    virtual void deleteSelection() = 0;
+    virtual bool canUndo() const = 0;
+    // Undoes the last typing, paste or deletion.
+    virtual void undo() = 0;
+    // The memory the editor would need to hold a text of lines lines and bytes bytes besides what
+    // it holds now; a bound with room to spare, used to refuse a text before the editor is
+    // touched. Depends on its arguments only, so any thread may ask.
+    virtual std::uint64_t memoryToHold(std::uint64_t lines, std::uint64_t bytes) const = 0;
 };
 
 // The four option controls: the radio groups RGr_Empty and RGr_Align (item index, -1 when none
@@ -152,11 +163,16 @@ public:
     virtual ~BusyIndicator() = default;
     virtual void beginBusy() = 0;
     virtual void endBusy() = 0;
-    // Starts showing the progress of a long command titled caption (a progress dialog with a
-    // Cancel button that Esc also presses); what it returns lives until the command ends, and
-    // reports a cancel from advance(). The front end shows nothing until the command has run for
-    // about half a second, and keeps the windows painted meanwhile.
+    // Starts showing the progress of a long command titled caption; what it returns lives until
+    // the command ends, takes reports from the command's worker thread, and reports a cancel from
+    // advance() once the user pressed Esc or the progress window's Cancel button. The front end
+    // shows no progress window until the command has run for kProgressDelayMs.
     virtual std::unique_ptr<Progress> beginProgress(std::string_view caption) = 0;
+    // Runs work on a worker thread (a Worker) and returns once it has ended, rethrowing what it
+    // threw. Meanwhile the windows stay painted and take no input but Esc and the progress
+    // window's: no key, click, paste, drop or shortcut reaches the program, so nothing changes the
+    // editor or starts another command. progress is the one beginProgress gave this command.
+    virtual void runAside(Progress& progress, const std::function<void()>& work) = 0;
 };
 
 // A rectangle in screen coordinates, counted from the primary screen's top-left corner.

@@ -1,15 +1,20 @@
 #pragma once
 
-// The main window's rules, without a toolkit: what each command does, how the stored settings
-// become a window, which item of an option group means what, which dropped objects open and what
-// the status line says. A front end (the Qt window, the Win32 window, a test's fake) implements
-// the interfaces of FrontEnd.h and calls these handlers from its events; it decides nothing.
+// The main window's rules, without a toolkit: what each command does, which item of an option
+// group means what, which dropped objects open and what the status line says. How stored bounds
+// become a window is WindowPlacement's, the memory check before a text is taken MemoryGuard's,
+// the parts of a long command LongCommand's. A front end (the Qt window, the Win32 window, a test's
+// fake) implements the interfaces of FrontEnd.h and calls these handlers from its events; it
+// decides nothing.
 
 #include "core/IniFile.h"
 #include "core/Numbering.h"
 #include "core/TextCodec.h"
 #include "core/Version.h"
+#include "window/Design.h"
 #include "window/FrontEnd.h"
+#include "window/MemoryGuard.h"
+#include "window/WindowPlacement.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,7 +55,10 @@ inline constexpr FileFilter kFileFilters[] = {
 // What the save dialog adds to a name typed without an extension.
 inline constexpr std::string_view kDefaultExtension = "txt";
 
-// One command of the toolbar and the hidden shortcut menu, in their designed order.
+class MainCommands;
+
+// One command of the toolbar and the hidden shortcut menu, in their designed order, with the
+// handler both run (kCommands, after MainCommands).
 struct CommandEntry
 {
     std::string_view button;   // TBut_New ...
@@ -59,16 +67,7 @@ struct CommandEntry
     std::string_view hint;     // the button's tooltip
     std::string_view caption;  // the hidden menu item's caption
     int functionKey;           // 1 to 12 for F1 to F12; 0 for none
-};
-inline constexpr CommandEntry kCommands[] = {
-    {"TBut_New", "N_New", "new", "Новый текст  (F4)", "new", 4},
-    {"TBut_Open", "N_Open", "open", "Открыть файл  (F3)", "open", 3},
-    {"TBut_Save", "N_Save", "save", "Сохранить файл  (F2)", "save", 2},
-    {"TBut_Copy", "N_Copy", "copy", "Копировать весь текст в буфер  (F5)", "copy", 5},
-    {"TBut_Paste", "N_Paste", "paste", "Вставить из буфера вместо текста  (F6)", "paste", 6},
-    {"TBut_Num", "N_Numb", "number", "Нумеровать строки  (F9)", "numb", 9},
-    {"TBut_Help", "N_Help", "help", "Помощь к программе  (F1)", "help", 1},
-    {"TBut_Close", "N_Close", "close", "Выход из программы  (Alt+F4)", "close", 0},
+    void (MainCommands::*handler)();
 };
 // A button's name for screen readers (its hint without the key) and its description (the key).
 std::string_view AccessibleName(const CommandEntry& command);
@@ -84,6 +83,27 @@ struct KeyModifiers
     bool control = false;
     bool alt = false;
 };
+
+// The editor's context menu, in its order; a separator follows Undo and Delete.
+enum class EditorMenuCommand { Undo, Cut, Copy, Paste, Delete, SelectAll };
+struct EditorMenuEntry
+{
+    EditorMenuCommand command;
+    std::string_view caption;
+};
+inline constexpr EditorMenuEntry kEditorMenu[] = {
+    {EditorMenuCommand::Undo, "Отменить"},   {EditorMenuCommand::Cut, "Вырезать"},
+    {EditorMenuCommand::Copy, "Копировать"}, {EditorMenuCommand::Paste, "Вставить"},
+    {EditorMenuCommand::Delete, "Удалить"},  {EditorMenuCommand::SelectAll, "Выделить все"},
+};
+inline constexpr bool SeparatorFollows(EditorMenuCommand command)
+{
+    return command == EditorMenuCommand::Undo || command == EditorMenuCommand::Delete;
+}
+
+// A text from the clipboard or a drop as the editor takes it: its line breaks (CR LF, LF, CR)
+// each become LF; every other byte is kept.
+std::string PastedText(std::string_view text);
 
 // One object dropped on the window: a local file by its name, or anything else.
 struct DroppedItem
@@ -107,20 +127,12 @@ struct FrontEnd
     HelpWindowFront& help;
 };
 
-// Where a window of width by height goes when it is centred on the desktop: the desktop's size
-// less the window's, halved (rounded toward zero), never negative; width and height as given.
-ScreenRect CentredOnDesktop(std::int64_t width, std::int64_t height, const ScreenRect& desktop);
-
 // Shows a failure in the error box: the application title as caption, the message with the
-// full-stop rule applied.
+// full-stop rule applied. The window's messages are the design's own words ("Cannot open file
+// %s"): the system's reason, which core carries with every file failure and torvane-number
+// prints after its sentence, is dropped here, so that the box reads the same on every system and
+// in every language the system speaks.
 void ShowError(ErrorBox& errors, std::string_view message);
-
-// Fails with std::bad_alloc, before the editor is touched, unless the editor could take a text
-// of text's size (LF breaks) now. The editor's document cannot survive running out of memory
-// while it is filled, so a text it could not hold is refused whole.
-void EnsureRoomFor(const EditorText& editor, std::string_view text);
-// The same for a text of lines lines and utf16Units UTF-16 units.
-void EnsureRoomFor(const EditorText& editor, std::uint64_t lines, std::uint64_t utf16Units);
 
 // Runs one handler so that no exception escapes into the toolkit: a failure ends the handler
 // where it happened and is shown in the error box ("Out of memory" when memory ran out). Returns
@@ -158,6 +170,16 @@ public:
     // on it again.
     bool REditKeyDown(EditorKey key, KeyModifiers modifiers);
 
+    // The editor's context menu: whether an item can be chosen now, and choosing it. Copy and
+    // Paste are the clipboard keys' own paths (plain text only, the breaks as PastedText makes
+    // them); Cut is Copy, then Delete.
+    bool EditorMenuEnabled(EditorMenuCommand command) const;
+    void EditorMenuChosen(EditorMenuCommand command);
+
+    // A text dropped on the editor from another program: put in at the selection (where the front
+    // end put the caret) as a paste would, its breaks as PastedText makes them.
+    void DropText(std::string_view text);
+
     // True when a drag of these objects may be dropped: exactly one local file.
     static bool AcceptsDrop(const std::vector<DroppedItem>& items);
     // Opens the one dropped file as the open command would, and makes it the open dialog's name.
@@ -179,9 +201,13 @@ public:
 private:
     void showLineCount();
     void openFile(const ChosenFile& file);
-    // Replaces the editor's text with text (LF breaks) in pieces, showing progress under
-    // caption; false when the user cancelled, the editor then holding what it held before.
-    bool replaceEditorText(std::string_view text, std::string_view caption);
+    // Replaces the editor's text with text (LF breaks), built off the window's thread and let go
+    // of once the editor holds it; phase reports its progress within progress. False when the
+    // user cancelled: the editor then holds what it held before.
+    bool replaceEditorText(std::string& text, Progress& phase, Progress& progress);
+    void copySelection();
+    void pasteAtSelection();
+    void insertPasted(std::string_view text);
 
     FrontEnd front_;
     TextEncoding textEncoding_ = TextEncoding::Utf8;
@@ -191,6 +217,23 @@ private:
     bool firstShowDone_ = false;
     DialogMemory openMemory_;
     DialogMemory saveMemory_;
+};
+
+inline constexpr CommandEntry kCommands[] = {
+    {"TBut_New", "N_New", "new", "Новый текст  (F4)", "new", 4, &MainCommands::TBut_NewClick},
+    {"TBut_Open", "N_Open", "open", "Открыть файл  (F3)", "open", 3, &MainCommands::TBut_OpenClick},
+    {"TBut_Save", "N_Save", "save", "Сохранить файл  (F2)", "save", 2,
+     &MainCommands::TBut_SaveClick},
+    {"TBut_Copy", "N_Copy", "copy", "Копировать весь текст в буфер  (F5)", "copy", 5,
+     &MainCommands::TBut_CopyClick},
+    {"TBut_Paste", "N_Paste", "paste", "Вставить из буфера вместо текста  (F6)", "paste", 6,
+     &MainCommands::TBut_PasteClick},
+    {"TBut_Num", "N_Numb", "number", "Нумеровать строки  (F9)", "numb", 9,
+     &MainCommands::TBut_NumClick},
+    {"TBut_Help", "N_Help", "help", "Помощь к программе  (F1)", "help", 1,
+     &MainCommands::TBut_HelpClick},
+    {"TBut_Close", "N_Close", "close", "Выход из программы  (Alt+F4)", "close", 0,
+     &MainCommands::TBut_CloseClick},
 };
 
 } // namespace torvane

@@ -80,6 +80,20 @@ else()
     set(TORVANE_MSI_WINDOW_REFERENCES "")
 endif()
 
+# The licences of the code of others the programs hold, each installed beside LICENSE.txt.
+set(TORVANE_MSI_NOTICE_COMPONENTS "")
+set(TORVANE_MSI_NOTICE_REFERENCES "")
+if(EXISTS "${_stage}/Scintilla-License.txt")
+    string(APPEND TORVANE_MSI_NOTICE_COMPONENTS [=[
+          <Component Id="ScintillaLicence" Guid="*">
+            <File Id="ScintillaLicenseTxt" Name="Scintilla-License.txt"
+                  Source="@TORVANE_MSI_STAGE@/Scintilla-License.txt" KeyPath="yes"/>
+          </Component>]=])
+    string(CONFIGURE "${TORVANE_MSI_NOTICE_COMPONENTS}" TORVANE_MSI_NOTICE_COMPONENTS @ONLY)
+    string(APPEND TORVANE_MSI_NOTICE_REFERENCES [=[
+      <ComponentRef Id="ScintillaLicence"/>]=])
+endif()
+
 set(_wxs "${_work}/Torvane.wxs")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/Torvane.wxs.in" "${_wxs}" @ONLY)
 file(REMOVE "${TORVANE_MSI}")

@@ -4,11 +4,13 @@
 
 #include "tests/app/WindowTestSupport.h"
 
+#include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -87,7 +89,7 @@ double InkContrast(const QImage& image, QColor* background = nullptr)
 QImage Inside(QWidget* field)
 {
     QWidget* area = field;
-    if (auto* editor = qobject_cast<QPlainTextEdit*>(field))
+    if (auto* editor = qobject_cast<QAbstractScrollArea*>(field))
         area = editor->viewport();
     const QRect inner = area == field ? field->rect().adjusted(3, 3, -3, -3) : area->rect();
     return area->grab(inner).toImage();
@@ -180,7 +182,7 @@ private slots:
 
         // Selected text is drawn in the desktop's highlighted text on its highlight.
         form.REdit->setFocus();
-        form.REdit->selectAll();
+        form.REdit->editor().selectAll();
         QColor background;
         const double selection = InkContrast(Inside(form.REdit).copy(0, 0, 40, 14), &background);
         QCOMPARE(background, QApplication::palette().color(QPalette::Highlight));

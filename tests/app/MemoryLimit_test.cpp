@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTextBlock>
 #include <sys/resource.h>
 
 using namespace torvane;
@@ -82,9 +81,10 @@ private slots:
         QCOMPARE(messages, QStringList{QStringLiteral("Out of memory.")});
         QVERIFY(painted);
         QVERIFY(!busyAtTheBox);
-        QCOMPARE(form.REdit->document()->blockCount(), lines + 1);
-        QCOMPARE(form.REdit->document()->findBlockByNumber(lines - 1).text(),
-                 QStringLiteral("строка %1").arg(lines - 1));
+        QCOMPARE(form.REdit->editor().lineCount(), std::uint64_t(lines));
+        QVERIFY(EditorContent(*form.REdit).starts_with("строка 0\n"));
+        QVERIFY(EditorContent(*form.REdit)
+                    .ends_with(QStringLiteral("\nстрока %1\n").arg(lines - 1).toStdString()));
         QCOMPARE(form.Lab_Count->text(), QStringLiteral("status"));
         QApplication::processEvents();
         QVERIFY2(ProcessStatusMiB("VmRSS:") < before + 32,
@@ -112,17 +112,14 @@ private slots:
     void aTextTooBigToHoldDoesNotComeIn()
     {
         QFETCH(QString, way);
-        // 1.2 million lines of 165 characters: 200 MB, which the document would need about
-        // 1.7 GB to hold.
+        // 200 million empty lines: 200 MB, which the document would need about 1.8 GB to hold,
+        // since it keeps where each line starts.
         const QString big = dir_.filePath(QStringLiteral("big.txt"));
         if (!QFile::exists(big)) {
             QFile file(big);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            const QByteArray line = QByteArray(163, 'x') + "\r\n";
-            QByteArray block;
-            for (int i = 0; i < 1000; ++i)
-                block += line;
-            for (int i = 0; i < 1200; ++i)
+            const QByteArray block(1 << 20, '\n');
+            for (int i = 0; i < 200; ++i)
                 QCOMPARE(file.write(block), block.size());
         }
         Program program(dir_.filePath(QStringLiteral("Torvane.ini")));

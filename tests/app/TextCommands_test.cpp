@@ -14,10 +14,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -68,12 +68,25 @@ QMimeData* UrlData(const QList<QUrl>& urls)
     data->setUrls(urls);
     return data;
 }
-// Watches the progress dialogs of long commands: counts each showing and, when asked, presses its
-// Cancel button as soon as it shows.
+// A text of lines numbered lines with CR LF breaks: long enough (about 40 MB for two million
+// lines) that a long command on it is still running when its progress first shows.
+QByteArray ManyLines(int lines)
+{
+    QByteArray text;
+    text.reserve(lines * 24);
+    for (int i = 0; i < lines; ++i)
+        text += "line " + QByteArray::number(i) + " строка\r\n";
+    return text;
+}
+
+// Watches the progress dialogs of long commands with no delay before they show: counts each
+// showing and hands each dialog, once shown, to whenShown from a zero-timer, so that it acts
+// from within the command's run.
 class ProgressWatch : public QObject
 {
 public:
-    explicit ProgressWatch(bool cancel) : cancel_(cancel)
+    explicit ProgressWatch(std::function<void(QProgressDialog&)> whenShown = {})
+        : whenShown_(std::move(whenShown))
     {
         previousDelay_ = SetProgressDelay(0);
         qApp->installEventFilter(this);
@@ -91,15 +104,15 @@ protected:
         if (event->type() == QEvent::Show) {
             if (auto* dialog = qobject_cast<QProgressDialog*>(watched)) {
                 ++shown;
-                if (cancel_)
-                    QTimer::singleShot(0, dialog, &QProgressDialog::cancel);
+                if (whenShown_)
+                    QTimer::singleShot(0, dialog, [this, dialog] { whenShown_(*dialog); });
             }
         }
         return false;
     }
 
 private:
-    bool cancel_;
+    std::function<void(QProgressDialog&)> whenShown_;
     int previousDelay_ = 0;
 };
 
@@ -184,9 +197,8 @@ private slots:
         form_->RGr_Empty->setItemIndex(2);
         form_->RGr_Align->setItemIndex(0);
         form_->TBut_NumClick();
-        // toRawText: toPlainText would turn the no-break space into a blank.
-        QCOMPARE(form_->REdit->document()->toRawText().replace(QChar(0x00A0), QLatin1Char('~')),
-                 QStringLiteral("1. ~\u20292. ") + longLine + QStringLiteral("\u2029"));
+        QCOMPARE(form_->REdit->toPlainText().replace(QChar(0x00A0), QLatin1Char('~')),
+                 QStringLiteral("1. ~\n2. ") + longLine + QStringLiteral("\n"));
     }
 
     void lineCountRules_data()
@@ -311,54 +323,120 @@ private slots:
     void aCancelledLongCommandLeavesEverythingAsItWas_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("open") << QStringLiteral("open");
-        QTest::newRow("paste") << QStringLiteral("paste");
-        QTest::newRow("number") << QStringLiteral("number");
+        QTest::addColumn<QString>("cancel");
+        for (const char* command : {"open", "paste", "number"}) {
+            // Esc as soon as the command runs, before its progress shows; Esc to the progress
+            // window once it shows; its Cancel button clicked.
+            for (const char* cancel : {"Esc at once", "Esc once shown", "Cancel button"})
+                QTest::addRow("%s, %s", command, cancel)
+                    << QString::fromLatin1(command) << QString::fromLatin1(cancel);
+        }
     }
 
     void aCancelledLongCommandLeavesEverythingAsItWas()
     {
         QFETCH(QString, command);
-        WriteFile(path("big.txt"), "\xEF\xBB\xBF" + PieceSpanningText());
-        const QString old = QString::fromUtf8(PieceSpanningText())
-                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        form_->REdit->setPlainText(old);
+        QFETCH(QString, cancel);
+        const QByteArray big = ManyLines(2000000);
+        if (!QFile::exists(path("big.txt"))) {
+            WriteFile(path("big.txt"), "\xEF\xBB\xBF" + big);
+            // The same lines in Windows-1251, "строка" in its bytes.
+            WriteFile(path("big-1251.txt"),
+                      QByteArray(big).replace("строка", "\xF1\xF2\xF0\xEE\xEA\xE0"));
+        }
+        // Before: a long text from a Windows-1251 file, with one typed character to undo.
+        {
+            DialogScript dialogs;
+            dialogs.answers << path("big-1251.txt");
+            form_->TBut_OpenClick();
+        }
+        QCOMPARE(form_->textEncoding(), TextEncoding::Windows1251);
+        const std::string opened = EditorContent(*form_->REdit);
+        QVERIFY(opened == QByteArray(big).replace("\r\n", "\n").toStdString());
+        Select(*form_->REdit, 0, 0);
+        QTest::keyClicks(form_->REdit, QStringLiteral("x"));
+        const std::string before = EditorContent(*form_->REdit);
+        QVERIFY(before == "x" + opened);
+        QVERIFY(form_->REdit->editor().canUndo());
         form_->Lab_Count->setText(QStringLiteral("status"));
-        const int undoSteps = form_->REdit->document()->availableUndoSteps();
         ClipboardScope clipboard;
-        clipboard.clipboard.content = QStringLiteral("x\n").repeated(1 << 20);
+        clipboard.clipboard.content = QString::fromUtf8(big);
         DialogScript dialogs;
         dialogs.answers << path("big.txt");
-        ProgressWatch watch(true);
         ErrorRecorder errors;
+
+        // From within the run: a key typed into the editor, a click in it and F4 to the window,
+        // each of which would change the editor, then the cancel.
+        std::intptr_t anchorInRun = -1;
+        std::intptr_t caretInRun = -1;
+        bool typedInRun = false;
+        const auto typeAndCancel = [&](QProgressDialog* dialog) {
+            anchorInRun = form_->REdit->send(SCI_GETANCHOR);
+            caretInRun = form_->REdit->send(SCI_GETCURRENTPOS);
+            QTest::keyClick(form_->REdit, Qt::Key_A);
+            QTest::mouseClick(form_->REdit->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(40, 5));
+            QTest::keyClick(form_, Qt::Key_F4);
+            typedInRun = true;
+            if (!dialog) {
+                // The offscreen platform may leave no window active while the command runs.
+                QWidget* active = QApplication::activeWindow();
+                QCoreApplication::postEvent(
+                    active ? active : form_,
+                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            } else if (cancel == QLatin1String("Esc once shown")) {
+                QCoreApplication::postEvent(
+                    dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            } else {
+                auto* button = dialog->findChild<QPushButton*>();
+                QVERIFY(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
+        const bool atOnce = cancel == QLatin1String("Esc at once");
+        ProgressWatch watch([&](QProgressDialog& dialog) {
+            if (!atOnce)
+                typeAndCancel(&dialog);
+        });
+        // Nothing between the trigger and the command's run takes events: the zero-timer fires
+        // within the run.
+        if (atOnce)
+            QTimer::singleShot(0, form_, [&] { typeAndCancel(nullptr); });
         if (command == QLatin1String("open"))
             form_->N_Open->trigger();
         else if (command == QLatin1String("paste"))
             form_->N_Paste->trigger();
         else
             form_->N_Numb->trigger();
-        QCOMPARE(watch.shown, 1);
-        QVERIFY(errors.messages.isEmpty());
-        QVERIFY(form_->REdit->toPlainText() == old);
-        QCOMPARE(form_->REdit->document()->availableUndoSteps(), undoSteps);
+
+        QVERIFY(typedInRun);
+        QCOMPARE(errors.messages, QStringList());
+        QVERIFY(EditorContent(*form_->REdit) == before);
         QCOMPARE(status(), QStringLiteral("status"));
-        QCOMPARE(form_->textEncoding(), TextEncoding::Utf8);
+        QCOMPARE(form_->textEncoding(), TextEncoding::Windows1251);
+        QCOMPARE(form_->REdit->send(SCI_GETANCHOR), anchorInRun);
+        QCOMPARE(form_->REdit->send(SCI_GETCURRENTPOS), caretInRun);
         QVERIFY(!QGuiApplication::overrideCursor());
+        // The undo history is the one from before: one step takes the typed character away.
+        QVERIFY(form_->REdit->editor().canUndo());
+        form_->REdit->editor().undo();
+        QVERIFY(EditorContent(*form_->REdit) == opened);
+        QVERIFY(!form_->REdit->editor().canUndo());
     }
 
     void aShortCommandShowsNoProgress()
     {
-        ProgressWatch watch(false);
+        ProgressWatch watch;
         form_->REdit->setPlainText(QStringLiteral("a\nb"));
         form_->N_Numb->trigger();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("1. a\n2. b\n"));
         QCOMPARE(watch.shown, 0);
 
         // A long one that is not cancelled shows its progress and ends with the whole text.
-        form_->REdit->setPlainText(QString::fromUtf8(PieceSpanningText()));
+        form_->REdit->setPlainText(QString::fromUtf8(ManyLines(2000000).replace("\r\n", "\n")));
         form_->N_Numb->trigger();
         QCOMPARE(watch.shown, 1);
-        QVERIFY(form_->REdit->toPlainText().endsWith(QStringLiteral(". last\n")));
+        QVERIFY(form_->REdit->toPlainText().endsWith(QStringLiteral(". line 1999999 строка\n")));
     }
 
     void eachDialogRemembersItsOwnLastName()
@@ -474,9 +552,10 @@ private slots:
         form_->TBut_SaveClick();
         QVERIFY(ReadFile(path("big-out.txt")) ==
                 QByteArray::fromStdString(JoinLines(expected, "\r\n")));
-        // One step of the editor's undo history does not bring back a part of the old text.
-        form_->REdit->undo();
-        QCOMPARE(form_->REdit->document()->blockCount(), static_cast<int>(expected.count()) + 1);
+        // The numbered text leaves no undo step that could bring back a part of the old text.
+        QVERIFY(!form_->REdit->editor().canUndo());
+        form_->REdit->editor().undo();
+        QCOMPARE(form_->REdit->editor().lineCount(), std::uint64_t(expected.count()));
     }
 
     void commandsShowTheBusyCursorAndRestoreItOnEveryPath_data()
@@ -508,9 +587,11 @@ private slots:
             return true;
         });
         QList<Qt::CursorShape> shapesWhileChanging;
-        const QMetaObject::Connection watch =
-            connect(form_->REdit, &QPlainTextEdit::textChanged, this,
-                    [&shapesWhileChanging] { shapesWhileChanging << OverrideShape(); });
+        const std::function<void()> change = form_->REdit->onChange;
+        form_->REdit->onChange = [&shapesWhileChanging, &change] {
+            shapesWhileChanging << OverrideShape();
+            change();
+        };
         QList<Qt::CursorShape> shapesAtTheBox;
         const ErrorReporter recordShape =
             SetErrorReporter([&shapesAtTheBox](const QString&, const QString&) {
@@ -533,7 +614,7 @@ private slots:
             dialogs.answers << (fails ? path("dir-in-the-way.txt") : path("saved-busy.txt"));
             form_->N_Save->trigger();
         }
-        disconnect(watch);
+        form_->REdit->onChange = change;
         SetErrorReporter(recordShape);
         SetFileDialogRunner(answer);
 
@@ -610,7 +691,7 @@ private slots:
 
         QMimeData text;
         text.setText(QStringLiteral("dropped words"));
-        form_->REdit->selectAll();
+        form_->REdit->editor().selectAll();
         QVERIFY(DropOn(form_->REdit->viewport(), &text));
         QVERIFY(form_->REdit->toPlainText().contains(QStringLiteral("dropped words")));
     }
@@ -621,7 +702,7 @@ private slots:
         form_->REdit->setPlainText(QStringLiteral("a\nb\u00A0"));
         form_->TBut_CopyClick();
         QCOMPARE(scope.clipboard.content, QStringLiteral("a\nb\u00A0"));
-        QCOMPARE(form_->REdit->textCursor().selectedText().size(), 4);
+        QCOMPARE(SelectedText(*form_->REdit), QStringLiteral("a\nb\u00A0"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
     }
 
@@ -681,10 +762,7 @@ private slots:
         ClipboardScope scope;
         scope.clipboard.content = QStringLiteral("Z");
         form_->REdit->setPlainText(QStringLiteral("ab"));
-        QTextCursor cursor = form_->REdit->textCursor();
-        cursor.setPosition(1);
-        cursor.setPosition(2, QTextCursor::KeepAnchor);
-        form_->REdit->setTextCursor(cursor);
+        Select(*form_->REdit, 1, 2);
         QTest::keyClick(form_->REdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(form_->REdit->toPlainText(), text);
         QCOMPARE(scope.clipboard.content, clipboard);
@@ -701,7 +779,7 @@ private slots:
         QCOMPARE(status(), QStringLiteral("status"));
         form_->N_Paste->trigger();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("text"));
-        QCOMPARE(form_->REdit->textCursor().selectedText(), QStringLiteral("text"));
+        QCOMPARE(SelectedText(*form_->REdit), QStringLiteral("text"));
         QTest::keyClick(form_->REdit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("text"));
         QCOMPARE(errors.messages, QStringList(3, QStringLiteral("Cannot open clipboard.")));

@@ -402,7 +402,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
 
         // The next keys reach the editor whole.
-        form.REdit->clear();
+        form.REdit->editor().clear();
         for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z})
             QTest::keyClick(form.windowHandle(), key);
         QCOMPARE(form.REdit->toPlainText(), QStringLiteral("xyz"));

@@ -3,10 +3,10 @@
 // Shared fixtures of the window tests: a main window over a settings file in a temporary folder,
 // a clipboard that lives in memory, and a recorder of the error boxes that would have been shown.
 
+#include "app/EditorView.h"
 #include "app/QtServices.h"
 #include "app/QtText.h"
 #include "app/RadioGroup.h"
-#include "app/TextEditor.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "core/UserError.h"
@@ -14,10 +14,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <Scintilla.h>
 #include <memory>
 
 namespace torvane::testing {
@@ -107,13 +107,21 @@ private:
 };
 
 // The editor's whole text, as the window's rules read it (UTF-8, LF breaks).
-inline std::string EditorContent(const TextEditor& editor)
+inline std::string EditorContent(const EditorView& editor)
 {
-    std::string text;
-    const auto pieces = editor.textPieces(std::size_t(1) << 20, nullptr);
-    for (const std::string& piece : *pieces)
-        text += piece;
-    return text;
+    return std::string(editor.editor().text());
+}
+
+// The editor's selected text, as the window's rules read it.
+inline QString SelectedText(const EditorView& editor)
+{
+    return ToQString(editor.editor().selectedText());
+}
+
+// Selects the editor's text from byte position anchor to byte position caret.
+inline void Select(EditorView& editor, std::intptr_t anchor, std::intptr_t caret)
+{
+    editor.send(SCI_SETSEL, static_cast<std::uintptr_t>(anchor), caret);
 }
 
 inline QByteArray ReadFile(const QString& name)

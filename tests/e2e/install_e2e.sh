@@ -44,11 +44,18 @@ copyright="$prefix/share/doc/torvane/copyright"
     'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] \
     || fail "copyright: not the machine-readable format: $(head -n1 "$copyright")"
 grep -q '^Files: \*$' "$copyright" || fail "copyright: no Files: * paragraph"
-licence_text=$(awk '/^License: Expat$/ { n++ } n == 2 && !/^License:/' "$copyright" \
+licence_text=$(awk '/^License: Expat$/ { n++; next } n == 2 && !NF { exit } n == 2' "$copyright" \
     | sed 's/^ //; s/^\.$//')
 source_licence=$(sed -n '/^Permission is hereby granted/,$p' "$(dirname "$0")/../../LICENSE")
 [ "$licence_text" = "$source_licence" ] \
     || fail "copyright: the licence's text differs from LICENSE: $licence_text"
+# The editing component built into the program keeps its own licence.
+scintilla_text=$(awk '/^License: Scintilla$/ { n++; next } n == 2 && !NF { exit } n == 2' \
+    "$copyright" | sed 's/^ //; s/^\.$//')
+source_scintilla=$(sed -n '/^All Rights Reserved/,$p' \
+    "$(dirname "$0")/../../third_party/scintilla/License.txt" | sed 's/[[:space:]]*$//')
+[ "$scintilla_text" = "$source_scintilla" ] \
+    || fail "copyright: Scintilla's licence differs from its License.txt: $scintilla_text"
 chmod 755 "$work"
 chmod -R a+rX,a-w "$prefix"
 

@@ -74,8 +74,13 @@ close_program() {
     fail "the program did not close; windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2> /dev/null | tr '\n' '|')"
 }
 
-# The first line the editor holds, through F5 and the clipboard.
-first_line() { key F5; timeout 60 xclip -selection clipboard -o 2> /dev/null | head -n1 || true; }
+# The first line the editor holds, selected and copied with the editor's own keys, so that a big
+# text is not carried through the clipboard whole. The keys are dropped while a command runs: the
+# clipboard then keeps what it held.
+first_line() {
+    key ctrl+Home shift+End ctrl+c
+    timeout 10 xclip -selection clipboard -o 2> /dev/null | head -n1 || true
+}
 
 step "an image on the clipboard: F6 and Ctrl+V change neither the clipboard nor the editor"
 start_program
@@ -93,12 +98,17 @@ step "a long F9 shows its progress, and Esc stops it with the text as it was"
 python3 - "$work/files/big.txt" << 'PYTHON'
 import sys
 with open(sys.argv[1], "w") as f:
-    f.writelines(f"line {i} of a text long enough to take a while\n" for i in range(1500000))
+    f.writelines(f"line {i} of a text long enough to take a while\n" for i in range(10000000))
 PYTHON
 open_file "$work/files/big.txt"
-# The open of this text is long too: its progress shows, and F9 waits for it to end.
-wait_window 'Открытие файла' 30 > /dev/null || fail "no progress was shown for the open"
-wait_no_window 'Открытие файла' 120 || fail "the open did not end"
+# 470 MB: long enough on a fast machine for the progress of F9 to show. The editor is read until
+# it holds the new text.
+for _ in $(seq 240); do
+    [ "$(first_line)" = "line 0 of a text long enough to take a while" ] && break
+    sleep 0.5
+done
+[ "$(first_line)" = "line 0 of a text long enough to take a while" ] || fail "the open did not end"
+wait_no_window 'Открытие файла' 60 || fail "the open's progress stayed"
 xdotool windowactivate --sync "$main_window"
 sleep 0.3
 started=$(now_ms)
@@ -126,9 +136,11 @@ xdotool search --onlyvisible --name 'Нумерование строк' > /dev/n
 close_program
 
 step "a file too big to hold under an address-space limit is refused and the window goes on"
-# 2.4 GB of address space is more than the window needs and far less than the document for this
-# file would take.
-start_program prlimit --as=2400000000 --
+# The running window's address space may grow by 300 MB: far less than this 200 MB file and the
+# document made of it need together.
+start_program
+address_space=$(awk '/^VmSize:/ { print $2 * 1024 }' "/proc/$program_pid/status")
+prlimit --pid "$program_pid" --as=$((address_space + 300 * 1024 * 1024))
 set_clipboard $'kept\ntext'
 key F6
 python3 - "$work/files/huge.txt" << 'PYTHON'

@@ -3,8 +3,9 @@
 # - its tables: the product, version, publisher, stable upgrade code, per-machine install, the
 #   icon in the list of installed programs, the licence named, and an upgrade that replaces older
 #   versions;
-# - msiexec /i: the files in Program Files\Torvane, the Start-menu shortcut (once the build has
-#   the window), one entry in the installed programs with version, publisher and folder;
+# - msiexec /i: the files in Program Files\Torvane (with Scintilla's licence once it is
+#   vendored), the Start-menu shortcut (once the build has the window), one entry in the
+#   installed programs with version, publisher and folder;
 # - the same installer again, and this version over an older one: one copy, no error;
 # - msiexec /x: nothing of the program left; the user's own %APPDATA%\Torvane\Torvane.ini stays.
 # Usage: windows_msi_check.sh PATH-TO-MSI VERSION UPGRADE-CODE MAKE-MSI-SCRIPT CMAKE [ARGUMENT...]
@@ -26,6 +27,13 @@ table() { [ -f "$work/tables/$1.idt" ] && tr -d '\r' < "$work/tables/$1.idt" | t
 property() { table Property | awk -F '\t' -v p="$1" '$1 == p { print $2 }'; }
 has_row() { table "$1" | grep -c "$2" > /dev/null; }
 has_window=$(table File | grep -c $'\tTorvane\\.exe\t' || true)
+# The licence of Scintilla goes with the programs once its sources are vendored.
+has_scintilla=0
+for argument in "$@"; do
+    case "$argument" in
+    -DTORVANE_SOURCE_DIR=*) [ ! -f "${argument#*=}/third_party/scintilla/License.txt" ] || has_scintilla=1 ;;
+    esac
+done
 
 step "the installer's tables"
 [ "$(property ProductName)" = Torvane ] || fail "ProductName: $(property ProductName)"
@@ -76,6 +84,7 @@ expect_installed() {
         || fail "$1: folder '$location'"
     local expected=(LICENSE.txt README.txt torvane-number.exe)
     [ "$has_window" -eq 0 ] || expected+=(Torvane.exe)
+    [ "$has_scintilla" -eq 0 ] || expected+=(Scintilla-License.txt)
     [ "$(ls "$program_files" | sort)" = "$(printf '%s\n' "${expected[@]}" | sort)" ] \
         || fail "$1: Program Files\\Torvane holds: $(ls "$program_files")"
     out=$(wine "$program_files/torvane-number.exe" --version 2>&1 | tr -d '\r' | sed -n 1p)

@@ -2,8 +2,10 @@
 // program's message routing, its commands through the rules, its layout at other scales.
 
 #include "WindowFixture.h"
+#include "tests/core/FileTestSupport.h"
 #include "win32/Dpi.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
@@ -65,7 +67,7 @@ TEST(MainWindow, FirstRunShowsTheDesignedDefaults)
 {
     Windows windows;
     TForm1& form = windows.form1();
-    EXPECT_EQ(ControlText(form.Window()), "Torvane  ver 1.0");
+    EXPECT_EQ(ControlText(form.Window()), kApplicationTitle);
     EXPECT_EQ(form.RGr_Empty.itemIndex(), 0);
     EXPECT_EQ(form.RGr_Align.itemIndex(), 1);
     EXPECT_EQ(ControlText(form.Edit_Befor), "");
@@ -218,7 +220,7 @@ TEST(MainWindow, ARefusedSettingsWriteKeepsTheWindowOpen)
     windows.pump();
     EXPECT_TRUE(windows.mainWindowOpen());
     ASSERT_EQ(windows.errors.texts.size(), 1u);
-    EXPECT_EQ(windows.errors.captions[0], "Torvane  ver 1.0");
+    EXPECT_EQ(windows.errors.captions[0], kApplicationTitle);
     EXPECT_EQ(windows.errors.texts[0], "Unable to write to " + TemporaryFolder::utf8(ini) + ".");
 }
 
@@ -253,6 +255,13 @@ TEST(MainWindow, TheEditorKeepsTabAndTheFieldsFollowTheDesignedTabOrder)
     SetFocus(form.RGr_Align.items()[1]);
     windows.press(VK_TAB);
     EXPECT_EQ(GetFocus(), form.RGr_Empty.items()[1]);
+    // The arrows stay within the group at its ends: never on to the status line or the fields.
+    SetFocus(form.RGr_Empty.items()[2]);
+    windows.press(VK_DOWN);
+    EXPECT_EQ(GetFocus(), form.RGr_Empty.items()[0]);
+    SetFocus(form.RGr_Align.items()[0]);
+    windows.press(VK_UP);
+    EXPECT_EQ(GetFocus(), form.RGr_Align.items()[1]);
 }
 
 TEST(MainWindow, LabelsComeRightBeforeTheFieldsTheyName)
@@ -288,7 +297,7 @@ TEST(MainWindow, TheEditorsClipboardKeysActOnce)
     windows.press(VK_INSERT, {true, false, false});
     EXPECT_EQ(windows.editorText(), "pasted\nlinepasted\nline");
 
-    form.Editor().selectAll();
+    windows.editor().selectAll();
     windows.clipboard.setText("other");
     windows.press(VK_INSERT, {false, true, false});
     EXPECT_EQ(windows.clipboard.text(), "pasted\nlinepasted\nline");
@@ -366,6 +375,45 @@ TEST(MainWindow, OpenSaveAndNewThroughTheDialogs)
     windows.press(VK_F3);
     ASSERT_EQ(windows.errors.texts.size(), 1u);
     EXPECT_EQ(windows.errors.texts[0], "Cannot open file " + TemporaryFolder::utf8(missing) + ".");
+}
+
+// A name the dialog gives may hold a lone surrogate: the file opened and the file saved are the
+// ones of that name, not ones named with U+FFFD in its place.
+TEST(MainWindow, ANameWithALoneSurrogateOpensAndSavesThatFile)
+{
+    Windows windows;
+    const std::filesystem::path folder = windows.folder().file(L"files");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::string whyNot;
+    if (!torvane::testing::NamesMayHoldLoneSurrogates(folder.wstring(), whyNot))
+        GTEST_SKIP() << whyNot;
+    const std::filesystem::path named =
+        folder / std::wstring{L'a', wchar_t(0xD800), L'.', L't', L'x', L't'};
+    const std::filesystem::path other = folder / L"other.txt";
+    WriteBytes(named, "alpha\r\nbeta");
+    WriteBytes(other, "gamma");
+    const std::string name = TemporaryFolder::utf8(named);
+    EXPECT_EQ(name.substr(name.size() - 8), "a\xED\xA0\x80.txt");
+
+    windows.dialogs.answers.push_back(ChosenFile{name, name});
+    SetFocus(windows.form1().REdit);
+    windows.press(VK_F3);
+    EXPECT_TRUE(windows.errors.texts.empty());
+    EXPECT_EQ(windows.editorText(), "alpha\nbeta");
+
+    const std::string otherName = TemporaryFolder::utf8(other);
+    windows.dialogs.answers.push_back(ChosenFile{otherName, otherName});
+    windows.press(VK_F3);
+    windows.dialogs.answers.push_back(ChosenFile{name, name});
+    windows.press(VK_F2);
+    EXPECT_TRUE(windows.errors.texts.empty());
+    EXPECT_EQ(ReadBytes(named), "gamma");
+    std::vector<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(names == (std::vector<std::wstring>{named.filename().wstring(), L"other.txt"}))
+        << "the text was saved under another name";
 }
 
 TEST(MainWindow, ADroppedFileOpensAndTwoDoNot)

@@ -15,7 +15,7 @@ TEST(HelpWindow, ShowsTheHelpTextTheNameAndTheLinks)
     TForm2& help = windows.form2();
     EXPECT_FALSE(IsWindowVisible(help.Window())) << "created hidden";
     EXPECT_EQ(ControlText(help.Window()), "Помощь");
-    EXPECT_EQ(ControlText(help.SText_PName), "Torvane  ver 1.0");
+    EXPECT_EQ(ControlText(help.SText_PName), kApplicationTitle);
     EXPECT_EQ(ControlText(help.SText_Site), AuthorSite());
     EXPECT_EQ(ControlText(help.SText_Post), AuthorName());
     std::string text;
@@ -30,6 +30,28 @@ TEST(HelpWindow, ShowsTheHelpTextTheNameAndTheLinks)
     EXPECT_EQ(GetWindow(help.Memo1, GW_HWNDNEXT), nullptr);
 }
 
+TEST(HelpWindow, IsOwnedByTheMainWindowWithoutATaskbarEntryOfItsOwn)
+{
+    Windows windows;
+    TForm2& help = windows.form2();
+    const HWND main = windows.form1().Window();
+    EXPECT_EQ(GetWindow(help.Window(), GW_OWNER), main);
+    EXPECT_FALSE(GetWindowLongPtrW(help.Window(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+    // Not modal: beside the shown help window the main window takes the keyboard and its keys.
+    help.showHelp();
+    windows.pump();
+    ASSERT_TRUE(IsWindowVisible(help.Window()));
+    EXPECT_TRUE(IsWindowEnabled(main));
+    SetActiveWindow(main);
+    windows.pump();
+    EXPECT_EQ(GetActiveWindow(), main);
+    SetFocus(windows.form1().REdit);
+    windows.type(L"ab");
+    EXPECT_EQ(windows.editorText(), "ab");
+    EXPECT_TRUE(IsWindowVisible(help.Window())) << "the help window stays open beside it";
+}
+
 TEST(HelpWindow, LinksOpenTheirTargetsAndTheHeaderPassesTheFocusOn)
 {
     Windows windows;
@@ -40,7 +62,7 @@ TEST(HelpWindow, LinksOpenTheirTargetsAndTheHeaderPassesTheFocusOn)
         SendMessageW(help.Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(link), STN_CLICKED),
                      reinterpret_cast<LPARAM>(link));
     EXPECT_EQ(windows.targets.targets,
-              (std::vector<std::string>{SiteTarget(), MailTarget("Torvane  ver 1.0")}));
+              (std::vector<std::string>{SiteTarget(), MailTarget(kApplicationTitle)}));
 
     SetFocus(windows.form1().REdit);
     SendMessageW(help.Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(help.Memo2), STN_CLICKED),
@@ -59,7 +81,9 @@ TEST(HelpWindow, AMinimisedHelpWindowStaysMinimised)
     help.showHelp();
     windows.pump();
     EXPECT_TRUE(IsIconic(help.Window()));
-    EXPECT_TRUE(IsWindowVisible(help.Window()));
+    // Still shown, minimised, unless the main window, its owner, is minimised too: a window
+    // manager (openbox, under wine) may minimise an owned window together with its owner.
+    EXPECT_TRUE(IsWindowVisible(help.Window()) || IsIconic(windows.form1().Window()));
 }
 
 } // namespace

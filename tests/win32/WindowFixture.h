@@ -117,6 +117,43 @@ struct Modifiers
     bool alt = false;
 };
 
+// The busy indicator the window's commands report to: the program's own, except that the
+// progress of a command answers its first report with a cancel while cancelAtFirstReport is set,
+// as a user's Esc at that moment would.
+class CommandsBusy final : public BusyIndicator
+{
+public:
+    explicit CommandsBusy(SystemBusyIndicator& busy) : busy_(busy) {}
+
+    bool cancelAtFirstReport = false;
+
+    void beginBusy() override { busy_.beginBusy(); }
+    void endBusy() override { busy_.endBusy(); }
+    std::unique_ptr<Progress> beginProgress(std::string_view caption) override
+    {
+        return std::make_unique<Reports>(busy_.beginProgress(caption), cancelAtFirstReport);
+    }
+    void runAside(Progress& progress, const std::function<void()>& work) override
+    {
+        busy_.runAside(*static_cast<Reports&>(progress).shown, work);
+    }
+
+private:
+    struct Reports final : Progress
+    {
+        Reports(std::unique_ptr<Progress> progress, bool cancel)
+            : shown(std::move(progress)), cancels(cancel)
+        {}
+        bool advance(std::uint64_t done, std::uint64_t total) override
+        {
+            return shown->advance(done, total) && !cancels;
+        }
+        std::unique_ptr<Progress> shown;
+        const bool cancels;
+    };
+    SystemBusyIndicator& busy_;
+};
+
 class Windows
 {
 public:
@@ -126,9 +163,10 @@ public:
         : settingsFile_(settingsFile ? *settingsFile : folder_.file(L"Torvane.ini"))
     {
         form2_ = std::make_unique<TForm2>(targets, busy, windows);
-        form1_ = std::make_unique<TForm1>(
-            MainWindowServices{dialogs, clipboard, errors, busy, screens, windows, false}, *form2_,
-            TemporaryFolder::utf8(settingsFile_));
+        form1_ =
+            std::make_unique<TForm1>(MainWindowServices{dialogs, clipboard, errors, busy, screens,
+                                                        windows, false, &commandsBusy},
+                                     *form2_, TemporaryFolder::utf8(settingsFile_));
         form2_->Create();
         form1_->Show(SW_SHOWNORMAL);
         pump();
@@ -193,25 +231,14 @@ public:
         }
     }
 
-    std::string editorText()
-    {
-        std::string text;
-        const std::optional<std::vector<std::string>> pieces =
-            form1_->Editor().textPieces(1 << 20, nullptr);
-        for (const std::string& piece : *pieces)
-            text += piece;
-        return text;
-    }
-    // Replaces the editor's text as a command would.
+    ScintillaEditor& editor() { return form1_->Editor().editor(); }
+    std::string editorText() { return std::string(editor().text()); }
+    // Replaces the editor's text as a command would: loaded whole, no undo step.
     void setEditorText(std::string_view text)
     {
-        bool given = false;
-        form1_->Editor().replaceText([&](std::string& piece) {
-            if (!given)
-                piece.append(text);
-            given = true;
-            return PieceStatus::Last;
-        });
+        std::unique_ptr<EditorLoad> load = editor().beginLoad(text.size());
+        load->append(text);
+        editor().finishLoad(std::move(load));
     }
     std::string status() { return ControlText(form1_->Lab_Count); }
 
@@ -221,6 +248,7 @@ public:
     ProgramWindows windows;
     SystemClipboard clipboard{windows};
     SystemBusyIndicator busy{windows};
+    CommandsBusy commandsBusy{busy};
     SystemScreens screens;
 
 private:

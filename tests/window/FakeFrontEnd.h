@@ -8,7 +8,9 @@
 #include "core/UserError.h"
 #include "window/FrontEnd.h"
 #include "window/MainCommands.h"
+#include "window/Worker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -22,89 +24,106 @@ namespace torvane::testing {
 class FakeEditor final : public EditorText
 {
 public:
-    std::string text;
-    // The selection as byte offsets into text.
+    std::string text_;
+    // The selection as byte offsets into the text.
     std::size_t selectionStart = 0;
     std::size_t selectionEnd = 0;
     int changeEvents = 0;
-    // What holding a line and a UTF-16 unit costs; set high to stage a text that cannot be held.
+    // What holding a line and a byte costs; set high to stage a text that cannot be held.
     std::uint64_t bytesPerLine = 0;
-    std::uint64_t bytesPerUnit = 0;
-    // The pieces the last replaceText took before it ended.
+    std::uint64_t bytesPerByte = 0;
+    // The pieces the last load took, and the room asked for it.
     int piecesTaken = 0;
+    std::uint64_t roomAsked = 0;
+    // The undo steps: the text before each change that can be undone.
+    std::vector<std::string> undoSteps;
+    // The most bytes memoryToHold was asked about.
+    mutable std::uint64_t largestBytesAsked = 0;
 
-    std::uint64_t lineCount() const override { return CountLines(text); }
-    std::optional<std::vector<std::string>> textPieces(std::size_t pieceBytes,
-                                                       Progress* progress) const override
-    {
-        std::vector<std::string> pieces(1);
-        std::size_t position = 0;
-        while (position < text.size()) {
-            std::size_t end = text.find('\n', position);
-            end = end == std::string::npos ? text.size() : end + 1;
-            if (pieces.back().size() >= pieceBytes) {
-                if (progress && !progress->advance(position, text.size()))
-                    return std::nullopt;
-                pieces.emplace_back();
-            }
-            pieces.back().append(text, position, end - position);
-            position = end;
-        }
-        return pieces;
-    }
+    std::uint64_t lineCount() const override { return CountLines(text_); }
+    std::string_view text() const override { return text_; }
     std::string selectedText() const override
     {
-        return text.substr(selectionStart, selectionEnd - selectionStart);
+        return text_.substr(selectionStart, selectionEnd - selectionStart);
     }
     void selectAll() override
     {
         selectionStart = 0;
-        selectionEnd = text.size();
+        selectionEnd = text_.size();
     }
     void clear() override
     {
-        text.clear();
+        text_.clear();
         selectionStart = selectionEnd = 0;
+        undoSteps.clear();
         ++changeEvents;
     }
-    bool replaceText(const PieceSource& source) override
+    std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes) override
     {
-        std::string built;
+        roomAsked = bytes;
         piecesTaken = 0;
-        for (;;) {
-            std::string piece;
-            const PieceStatus status = source(piece);
-            if (status == PieceStatus::Cancelled)
-                return false;
-            ++piecesTaken;
-            built += piece;
-            if (status == PieceStatus::Last)
-                break;
-        }
-        text = std::move(built);
-        selectionStart = selectionEnd = text.size();
+        return std::make_unique<Load>(*this);
+    }
+    void finishLoad(std::unique_ptr<EditorLoad> load) override
+    {
+        text_ = std::move(static_cast<Load&>(*load).built);
+        selectionStart = selectionEnd = 0;
+        undoSteps.clear();
         ++changeEvents;
-        return true;
     }
     void insertAtSelection(std::string_view inserted) override
     {
-        text.replace(selectionStart, selectionEnd - selectionStart, inserted);
+        undoSteps.push_back(text_);
+        text_.replace(selectionStart, selectionEnd - selectionStart, inserted);
         selectionStart = selectionEnd = selectionStart + inserted.size();
         ++changeEvents;
     }
-    std::uint64_t memoryToHold(std::uint64_t lines, std::uint64_t units) const override
+    bool hasSelection() const override { return selectionEnd > selectionStart; }
+    void deleteSelection() override
     {
+        if (hasSelection())
+            insertAtSelection({});
+    }
+    bool canUndo() const override { return !undoSteps.empty(); }
+    void undo() override
+    {
+        if (undoSteps.empty())
+            return;
+        text_ = std::move(undoSteps.back());
+        undoSteps.pop_back();
+        selectionStart = selectionEnd = 0;
+        ++changeEvents;
+    }
+    std::uint64_t memoryToHold(std::uint64_t lines, std::uint64_t bytes) const override
+    {
+        largestBytesAsked = std::max(largestBytesAsked, bytes);
         const auto product = [](std::uint64_t a, std::uint64_t b) {
             return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
                        ? std::numeric_limits<std::uint64_t>::max()
                        : a * b;
         };
         const std::uint64_t a = product(lines, bytesPerLine);
-        const std::uint64_t b = product(units, bytesPerUnit);
+        const std::uint64_t b = product(bytes, bytesPerByte);
         return b > std::numeric_limits<std::uint64_t>::max() - a
                    ? std::numeric_limits<std::uint64_t>::max()
                    : a + b;
     }
+
+private:
+    class Load final : public EditorLoad
+    {
+    public:
+        explicit Load(FakeEditor& editor) : editor_(editor) {}
+        void append(std::string_view bytes) override
+        {
+            ++editor_.piecesTaken;
+            built.append(bytes);
+        }
+        std::string built;
+
+    private:
+        FakeEditor& editor_;
+    };
 };
 
 class FakeOptions final : public OptionControls
@@ -200,7 +219,7 @@ public:
 };
 
 // Counts the busy cursor's uses and cancels a long command at its cancelAt-th progress report
-// (never when negative).
+// (never when negative). Work set aside runs on a worker thread, as in the windows.
 class FakeBusy final : public BusyIndicator
 {
 public:
@@ -208,6 +227,7 @@ public:
     int uses = 0;
     int cancelAt = -1;
     int reports = 0;
+    int workersRun = 0;
     std::vector<std::string> captions;
 
     void beginBusy() override
@@ -220,6 +240,12 @@ public:
     {
         captions.emplace_back(caption);
         return std::make_unique<Reporter>(*this);
+    }
+    void runAside(Progress&, const std::function<void()>& work) override
+    {
+        ++workersRun;
+        Worker worker(work, {});
+        worker.finish();
     }
 
 private:

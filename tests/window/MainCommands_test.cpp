@@ -2,6 +2,7 @@
 #include "core/TextLines.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/NumberingModel.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/window/FakeFrontEnd.h"
 #include "window/MainCommands.h"
 
@@ -160,9 +161,9 @@ TEST(MainCommandsTest, AFieldHoldsOneLineWhateverGotIntoIt)
     Window w;
     w->options.prefixText = "<\r\n>";
     w->options.suffixText = ".\nx";
-    w->editor.text = "a\nb\n";
+    w->editor.text_ = "a\nb\n";
     w->commands.TBut_NumClick();
-    EXPECT_EQ(w->editor.text, "<1.a\n<2.b\n");
+    EXPECT_EQ(w->editor.text_, "<1.a\n<2.b\n");
     ASSERT_TRUE(w->commands.CloseRequested());
 
     FakeWindow next(w.settingsPath());
@@ -178,7 +179,7 @@ TEST(MainCommandsTest, ARefusedSettingsWriteKeepsTheWindowOpenAndRetries)
     std::filesystem::create_directory(testing::PathOf(w.settingsPath()));
     EXPECT_FALSE(w->commands.CloseRequested());
     ASSERT_EQ(w->errors.messages.size(), 1u);
-    EXPECT_EQ(w->errors.captions[0], "Torvane  ver 1.0");
+    EXPECT_EQ(w->errors.captions[0], kApplicationTitle);
     EXPECT_EQ(w->errors.messages[0], "Unable to write to " + w.settingsPath() + ".");
 
     std::filesystem::remove(testing::PathOf(w.settingsPath()));
@@ -217,11 +218,11 @@ TEST(MainCommandsTest, NumberingFollowsTheChosenItems)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         Window w;
-        w->editor.text = text;
+        w->editor.text_ = text;
         w->options.emptyItem = c.empty;
         w->options.alignItem = c.align;
         w->commands.TBut_NumClick();
-        EXPECT_EQ(w->editor.text, c.expected);
+        EXPECT_EQ(w->editor.text_, c.expected);
         EXPECT_EQ(w->status.text, c.status);
         EXPECT_EQ(w->busy.depth, 0);
     }
@@ -236,7 +237,7 @@ TEST(MainCommandsTest, NumberingATextOfManyPiecesAgreesWithTheListPass)
     for (int empty = 0; empty < 3; ++empty) {
         SCOPED_TRACE(empty);
         Window w;
-        w->editor.text = text;
+        w->editor.text_ = text;
         w->options.emptyItem = empty;
         w->options.prefixText = "[";
         w->commands.TBut_NumClick();
@@ -245,7 +246,7 @@ TEST(MainCommandsTest, NumberingATextOfManyPiecesAgreesWithTheListPass)
         TextLines lines = SplitLines(text);
         const NumberingResult result = model::NumberLines(
             lines, {"[", ". ", EmptyLineModeOfItem(empty), NumberAlignment::Right});
-        EXPECT_EQ(w->editor.text, JoinLines(lines, "\n"));
+        EXPECT_EQ(w->editor.text_, JoinLines(lines, "\n"));
         EXPECT_EQ(w->status.text, NumberingResultText(result));
     }
 }
@@ -264,7 +265,7 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
     for (int cancelAt = 0; cancelAt < 3; ++cancelAt) {
         SCOPED_TRACE(cancelAt);
         Window w;
-        w->editor.text = old;
+        w->editor.text_ = old;
         w->status.text = "Всего строк: 200000";
         w->clipboard.content = big;
 
@@ -277,7 +278,7 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
         w->busy.reports = 0;
         w->commands.TBut_PasteClick();
 
-        EXPECT_TRUE(w->editor.text == old);
+        EXPECT_TRUE(w->editor.text_ == old);
         EXPECT_EQ(w->editor.changeEvents, 0);
         EXPECT_EQ(w->status.text, "Всего строк: 200000");
         EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
@@ -291,9 +292,9 @@ TEST(MainCommandsTest, ATextThatCannotBeHeldIsRefusedBeforeTheEditorIsTouched)
     testing::TempDir files;
     testing::WriteBytes(files.file("in.txt"), "\xFF\xFEo\0n\0e\0\r\0\n\0"s);
     Window w;
-    w->editor.text = "kept\n";
+    w->editor.text_ = "kept\n";
     w->status.text = "Всего строк: 1";
-    w->editor.bytesPerUnit = std::uint64_t(1) << 62;
+    w->editor.bytesPerByte = std::uint64_t(1) << 62;
     w->clipboard.content = "pasted\n";
 
     w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
@@ -303,13 +304,40 @@ TEST(MainCommandsTest, ATextThatCannotBeHeldIsRefusedBeforeTheEditorIsTouched)
     w->commands.run([&] { w->commands.REditKeyDown(EditorKey::V, {false, true, false}); });
     w->commands.DropFiles({{true, FileIn(files, "in.txt")}});
 
-    EXPECT_EQ(w->editor.text, "kept\n");
+    EXPECT_EQ(w->editor.text_, "kept\n");
     EXPECT_EQ(w->editor.changeEvents, 0);
     EXPECT_EQ(w->status.text, "Всего строк: 1");
     EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
     EXPECT_EQ(w->errors.messages, std::vector<std::string>(5, "Out of memory."));
     EXPECT_EQ(w->busy.depth, 0);
 }
+
+#ifdef __linux__
+// A file that reports no size is weighed as it is read: pagemap (size 0, and as long as the whole
+// address space) is refused from its first pieces with the out-of-memory message, never read whole
+// before the check, and the editor keeps its text.
+TEST(MainCommandsTest, AFileThatReportsNoSizeIsRefusedWhileItIsRead)
+{
+    Window w;
+    w->editor.text_ = "kept\n";
+    w->status.text = "Всего строк: 1";
+    w->editor.bytesPerByte = std::uint64_t(1) << 62;
+    // Should the file be read whole after all, the read ends for want of memory, not of the
+    // machine's.
+    const testing::AddressSpaceLimit limit(1024);
+    w->dialogs.openAnswers.push_back(ChosenFile{"/proc/self/pagemap", "/proc/self/pagemap"});
+    EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_OpenClick(); }));
+
+    EXPECT_EQ(w->errors.messages, std::vector<std::string>{"Out of memory."});
+    EXPECT_GT(w->editor.largestBytesAsked, 0u) << "the check came only after the whole read";
+    EXPECT_LE(w->editor.largestBytesAsked, 1u << 20) << "the file was read on past the check";
+    EXPECT_EQ(w->editor.text_, "kept\n");
+    EXPECT_EQ(w->editor.changeEvents, 0);
+    EXPECT_EQ(w->status.text, "Всего строк: 1");
+    EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
+    EXPECT_EQ(w->busy.depth, 0);
+}
+#endif
 
 TEST(MainCommandsTest, OpenReadsTheFileAndSaveWritesItBackInItsEncoding)
 {
@@ -318,7 +346,7 @@ TEST(MainCommandsTest, OpenReadsTheFileAndSaveWritesItBackInItsEncoding)
     Window w;
     w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
     w->commands.TBut_OpenClick();
-    EXPECT_EQ(w->editor.text, "one\ntwo\n");
+    EXPECT_EQ(w->editor.text_, "one\ntwo\n");
     EXPECT_EQ(w->status.text, "Всего строк: 2");
     EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf16Le);
 
@@ -359,7 +387,7 @@ TEST(MainCommandsTest, FailedFileCommandsReportAndChangeNothing)
 {
     testing::TempDir files;
     Window w;
-    w->editor.text = "kept\n";
+    w->editor.text_ = "kept\n";
     w->status.text = "Всего строк: 1";
 
     const ChosenFile missing = FileIn(files, "missing.txt");
@@ -372,9 +400,37 @@ TEST(MainCommandsTest, FailedFileCommandsReportAndChangeNothing)
     EXPECT_EQ(w->errors.messages,
               (std::vector<std::string>{"Cannot open file " + missing.shownName + ".",
                                         "Cannot create file " + noFolder.shownName + "."}));
-    EXPECT_EQ(w->editor.text, "kept\n");
+    EXPECT_EQ(w->editor.text_, "kept\n");
     EXPECT_EQ(w->status.text, "Всего строк: 1");
     EXPECT_EQ(w->busy.depth, 0);
+}
+
+// A copy that an interrupted save left beside the file is named after an open and after a save,
+// both of which are done; the copy stays for the user to judge.
+TEST(MainCommandsTest, ACopyLeftByAnInterruptedSaveIsNamedAfterOpenAndSave)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("self.txt"), "torn\n");
+    testing::WriteBytes(files.file("self.txt.torvane-backup"), "whole\n");
+    const ChosenFile self = FileIn(files, "self.txt");
+    Window w;
+    w->dialogs.openAnswers.push_back(self);
+    EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_OpenClick(); }));
+    EXPECT_EQ(w->editor.text_, "torn\n");
+    w->editor.text_ = "mended\n";
+    w->dialogs.saveAnswers.push_back(self);
+    EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_SaveClick(); }));
+    EXPECT_EQ(testing::ReadBytes(files.file("self.txt")), "mended\r\n");
+    EXPECT_EQ(testing::ReadBytes(files.file("self.txt.torvane-backup")), "whole\n");
+
+    const std::string start = "An earlier write to " + self.shownName +
+                              " did not finish: what the file held before it is kept in ";
+    const std::string end = "self.txt.torvane-backup.";
+    ASSERT_EQ(w->errors.messages.size(), 2u);
+    for (const std::string& message : w->errors.messages) {
+        EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+        EXPECT_EQ(message.substr(message.size() - end.size()), end) << message;
+    }
 }
 
 TEST(MainCommandsTest, EachDialogRemembersItsOwnLastNameAndCancelChangesNothing)
@@ -410,7 +466,7 @@ TEST(MainCommandsTest, NewEmptiesTheEditorTheStatusAndForgetsTheEncoding)
     w->commands.TBut_OpenClick();
     ASSERT_EQ(w->commands.textEncoding(), TextEncoding::Utf8Bom);
     w->commands.TBut_NewClick();
-    EXPECT_EQ(w->editor.text, "");
+    EXPECT_EQ(w->editor.text_, "");
     EXPECT_EQ(w->status.text, "");
     EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
 }
@@ -418,7 +474,7 @@ TEST(MainCommandsTest, NewEmptiesTheEditorTheStatusAndForgetsTheEncoding)
 TEST(MainCommandsTest, CopyPutsTheWholeTextOnTheClipboardAndShowsTheCount)
 {
     Window w;
-    w->editor.text = "one\ntwo";
+    w->editor.text_ = "one\ntwo";
     w->commands.TBut_CopyClick();
     EXPECT_EQ(w->clipboard.content, "one\ntwo");
     EXPECT_EQ(w->editor.selectedText(), "one\ntwo");
@@ -428,10 +484,10 @@ TEST(MainCommandsTest, CopyPutsTheWholeTextOnTheClipboardAndShowsTheCount)
 TEST(MainCommandsTest, PasteReplacesTheWholeTextWithThePlainText)
 {
     Window w;
-    w->editor.text = "old\n";
+    w->editor.text_ = "old\n";
     w->clipboard.content = "a\r\nb\rc";
     w->commands.TBut_PasteClick();
-    EXPECT_EQ(w->editor.text, "a\nb\nc");
+    EXPECT_EQ(w->editor.text_, "a\nb\nc");
     EXPECT_EQ(w->clipboard.content, "a\r\nb\rc");
     EXPECT_EQ(w->clipboard.writes, 1);
     EXPECT_EQ(w->editor.changeEvents, 1);
@@ -440,12 +496,12 @@ TEST(MainCommandsTest, PasteReplacesTheWholeTextWithThePlainText)
 TEST(MainCommandsTest, APasteWithoutTextOnTheClipboardChangesNothing)
 {
     Window w;
-    w->editor.text = "kept\n";
+    w->editor.text_ = "kept\n";
     w->editor.selectionStart = 1;
     w->editor.selectionEnd = 2;
     w->commands.TBut_PasteClick();
     EXPECT_TRUE(w->commands.REditKeyDown(EditorKey::V, {false, true, false}));
-    EXPECT_EQ(w->editor.text, "kept\n");
+    EXPECT_EQ(w->editor.text_, "kept\n");
     EXPECT_EQ(w->editor.changeEvents, 0);
     EXPECT_FALSE(w->clipboard.content.has_value());
     EXPECT_EQ(w->clipboard.writes, 0);
@@ -476,12 +532,12 @@ TEST(MainCommandsTest, EditorClipboardKeysCompareTheModifiersAsAWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.editorAfter) + " " + c.clipboardAfter);
         Window w;
-        w->editor.text = "abc";
+        w->editor.text_ = "abc";
         w->editor.selectionStart = 1;
         w->editor.selectionEnd = 2;
         w->clipboard.content = "X";
         EXPECT_EQ(w->commands.REditKeyDown(c.key, c.modifiers), c.handled);
-        EXPECT_EQ(w->editor.text, c.editorAfter);
+        EXPECT_EQ(w->editor.text_, c.editorAfter);
         EXPECT_EQ(w->clipboard.content, c.clipboardAfter);
     }
 }
@@ -489,7 +545,7 @@ TEST(MainCommandsTest, EditorClipboardKeysCompareTheModifiersAsAWhole)
 TEST(MainCommandsTest, ABusyClipboardIsReported)
 {
     Window w;
-    w->editor.text = "kept";
+    w->editor.text_ = "kept";
     w->clipboard.busy = true;
     EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_CopyClick(); }));
     EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_PasteClick(); }));
@@ -497,7 +553,7 @@ TEST(MainCommandsTest, ABusyClipboardIsReported)
         w->commands.REditKeyDown(EditorKey::Insert, {true, false, false});
     }));
     EXPECT_EQ(w->errors.messages, std::vector<std::string>(3, "Cannot open clipboard."));
-    EXPECT_EQ(w->editor.text, "kept");
+    EXPECT_EQ(w->editor.text_, "kept");
     EXPECT_EQ(w->status.text, "");
     EXPECT_EQ(w->busy.depth, 0);
 }
@@ -518,7 +574,7 @@ TEST(MainCommandsTest, OneDroppedLocalFileOpensAndNothingElseIsTaken)
     w->commands.DropFiles({link});
     EXPECT_EQ(w->editor.changeEvents, 0);
     w->commands.DropFiles({file});
-    EXPECT_EQ(w->editor.text, "dropped\n");
+    EXPECT_EQ(w->editor.text_, "dropped\n");
     EXPECT_EQ(w->status.text, "Всего строк: 1");
     w->commands.TBut_OpenClick();
     EXPECT_EQ(w->dialogs.openOffered.back(), files.file("d.txt"));
@@ -526,7 +582,7 @@ TEST(MainCommandsTest, OneDroppedLocalFileOpensAndNothingElseIsTaken)
     w->commands.DropFiles({{true, FileIn(files, "gone.txt")}});
     EXPECT_EQ(w->errors.messages,
               std::vector<std::string>{"Cannot open file " + files.file("gone.txt") + "."});
-    EXPECT_EQ(w->editor.text, "dropped\n");
+    EXPECT_EQ(w->editor.text_, "dropped\n");
 }
 
 TEST(MainCommandsTest, HelpShowsTheHelpWindowAndTheChangeEventTheCount)
@@ -534,7 +590,7 @@ TEST(MainCommandsTest, HelpShowsTheHelpWindowAndTheChangeEventTheCount)
     Window w;
     w->commands.TBut_HelpClick();
     EXPECT_EQ(w->help.shown, 1);
-    w->editor.text = "a\nb\n";
+    w->editor.text_ = "a\nb\n";
     w->commands.REditChange();
     EXPECT_EQ(w->status.text, "Всего строк: 2");
 }
@@ -557,7 +613,7 @@ TEST(MainCommandsTest, AFailureIsShownWithTheFullStopRule)
         EXPECT_FALSE(RunHandler(errors, [&] { throw UserError(c.message); }));
         ASSERT_EQ(errors.messages.size(), 1u);
         EXPECT_EQ(errors.messages[0], c.shown);
-        EXPECT_EQ(errors.captions[0], "Torvane  ver 1.0");
+        EXPECT_EQ(errors.captions[0], kApplicationTitle);
     }
     testing::FakeErrorBox errors;
     EXPECT_FALSE(RunHandler(errors, [] { throw std::bad_alloc(); }));

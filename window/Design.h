@@ -1,0 +1,60 @@
+#pragma once
+
+// What the design gives both windows as data: the texts they show, their colours and their
+// fonts. Each front end reads these and decides none of them, so that a caption changed here
+// changes in both windows. The controls' places are in Layout.h.
+
+#include <string_view>
+
+namespace torvane {
+
+// A colour by its red, green and blue parts, 0 to 255.
+struct RgbColour
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+// A font by its family and its height in pixels at 96 dots per inch.
+struct DesignFontSpec
+{
+    std::string_view family;
+    int pixelHeight = 0;
+};
+
+// The main window.
+inline constexpr DesignFontSpec kWindowFont{"MS Sans Serif", 11};
+// The editor and the two option fields: black on a light grey, whatever the desktop's colours.
+inline constexpr DesignFontSpec kEditorFont{"Courier New", 13};
+inline constexpr RgbColour kFieldBackground{224, 224, 224};
+inline constexpr RgbColour kFieldText{0, 0, 0};
+
+inline constexpr std::string_view kCharactersCaption = " Символы ";
+inline constexpr std::string_view kPrefixLabel = "До номера";
+inline constexpr std::string_view kSuffixLabel = "После ном.";
+inline constexpr std::string_view kStatusHint = "Статистика";
+// The status line's text in the design, before the window empties it at its creation.
+inline constexpr std::string_view kStatusDesignText =
+    "Всего строк: 5000, из них пронумеровано: 4500";
+// The controls' values in the design, before the stored settings are applied.
+inline constexpr std::string_view kDesignPrefix = "";
+inline constexpr std::string_view kDesignSuffix = ". ";
+inline constexpr int kDesignEmptyLineItem = 0;
+inline constexpr int kDesignAlignmentItem = 1;
+
+// The progress window's button.
+inline constexpr std::string_view kCancelCaption = "Отмена";
+
+// The message of a clipboard another program holds.
+inline constexpr std::string_view kClipboardBusy = "Cannot open clipboard";
+
+// The help window: its text on teal, the program's name in aqua, its links in lime.
+inline constexpr DesignFontSpec kHelpTextFont{"MS Sans Serif", 13};
+inline constexpr DesignFontSpec kHelpNameFont{"Times New Roman", 20};
+inline constexpr RgbColour kHelpBackgroundColour{0, 128, 128};
+inline constexpr RgbColour kHelpTextColour{255, 255, 0};
+inline constexpr RgbColour kHelpNameColour{0, 255, 255};
+inline constexpr RgbColour kHelpLinkColour{0, 255, 0};
+
+} // namespace torvane
