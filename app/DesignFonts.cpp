@@ -27,6 +27,19 @@ QFont DesignFont(const DesignFontSpec& spec)
 {
     QFont font(QString::fromLatin1(spec.family.data(), static_cast<qsizetype>(spec.family.size())));
     font.setPixelSize(spec.pixelHeight);
+    font.setBold(spec.bold);
+    font.setUnderline(spec.underline);
+    switch (spec.kind) {
+    case FontKind::Sans:
+        font.setStyleHint(QFont::SansSerif);
+        break;
+    case FontKind::Serif:
+        font.setStyleHint(QFont::Serif);
+        break;
+    case FontKind::Fixed:
+        font.setStyleHint(QFont::TypeWriter);
+        break;
+    }
     return font;
 }
 

@@ -10,6 +10,8 @@ namespace torvane {
 void InstallDesignFonts();
 // A font by its designed family and character height in pixels.
 QFont DesignFont(const char* family, int pixelHeight);
+// A designed font with its style; where the family and its look-alikes are missing, one of the
+// same kind.
 QFont DesignFont(const DesignFontSpec& spec);
 
 } // namespace torvane

@@ -16,9 +16,6 @@
 namespace torvane {
 namespace {
 
-// The design's editor font in points, as Scintilla takes it.
-constexpr double kEditorFontPoints = kEditorFont.pixelHeight * 72.0 / 96.0;
-
 ScintillaEditor::DirectFunction DirectFunctionOf(const ScintillaEditBase& view)
 {
     return reinterpret_cast<ScintillaEditor::DirectFunction>(view.send(SCI_GETDIRECTFUNCTION));
@@ -50,7 +47,7 @@ EditorView::EditorView(QWidget* parent)
     // Screen readers get an editable text in place of Qt's bare view of the control.
     static const bool accessibleInstalled = (EditorAccessible::install(), true);
     (void)accessibleInstalled;
-    editor_.configure(kEditorFont.family, kEditorFontPoints);
+    editor_.configure();
     // The selection in the desktop's highlight colours, as in every other text control; the
     // control's own grey would hardly show on the editor's light grey.
     const QPalette& colours = palette();

@@ -53,7 +53,7 @@ ErrorReporter& Reporter()
     return reporter;
 }
 
-class QtErrorBox final : public ErrorBox
+class ReportingErrorBox final : public ErrorBox
 {
 public:
     void show(std::string_view caption, std::string_view text) override
@@ -62,7 +62,7 @@ public:
     }
 };
 
-class QtClipboard final : public Clipboard
+class GuiClipboard final : public Clipboard
 {
 public:
     std::optional<std::string> text() override
@@ -92,7 +92,7 @@ public:
 private:
     Clipboard& current()
     {
-        static QtClipboard system;
+        static GuiClipboard system;
         return g_clipboard ? *g_clipboard : system;
     }
 };
@@ -113,7 +113,7 @@ TargetOpenerFunction& Opener()
     return opener;
 }
 
-class QtOpener final : public TargetOpener
+class ReplaceableOpener final : public TargetOpener
 {
 public:
     void open(std::string_view target) override { Opener()(ToQString(target)); }
@@ -277,7 +277,7 @@ private:
     QtProgress& progress_;
 };
 
-class QtBusyIndicator final : public BusyIndicator
+class CursorAndProgressDialog final : public BusyIndicator
 {
 public:
     void beginBusy() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -316,7 +316,7 @@ ScreenRect RectOf(const QRect& rect)
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
-class QtScreens final : public Screens
+class GuiScreens final : public Screens
 {
 public:
     std::optional<ScreenRect> availableAreaAt(std::int64_t x, std::int64_t y) const override
@@ -353,9 +353,9 @@ QString ApplicationTitle()
     return ToQString(kApplicationTitle);
 }
 
-ErrorBox& SystemErrorBox()
+ErrorBox& QtErrorBox()
 {
-    static QtErrorBox box;
+    static ReportingErrorBox box;
     return box;
 }
 
@@ -364,7 +364,7 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter)
     return Replace(Reporter(), std::move(reporter), ShowErrorBox);
 }
 
-Clipboard& SystemClipboard()
+Clipboard& QtClipboard()
 {
     static CurrentClipboard clipboard;
     return clipboard;
@@ -377,9 +377,9 @@ Clipboard* SetClipboard(Clipboard* clipboard)
     return previous;
 }
 
-TargetOpener& SystemOpener()
+TargetOpener& QtOpener()
 {
-    static QtOpener opener;
+    static ReplaceableOpener opener;
     return opener;
 }
 
@@ -398,9 +398,9 @@ FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
     return Replace(DialogRunner(), std::move(runner), ExecDialog);
 }
 
-BusyIndicator& SystemBusyIndicator()
+BusyIndicator& QtBusyIndicator()
 {
-    static QtBusyIndicator indicator;
+    static CursorAndProgressDialog indicator;
     return indicator;
 }
 
@@ -409,9 +409,9 @@ int SetProgressDelay(int milliseconds)
     return std::exchange(g_progressDelay, milliseconds);
 }
 
-Screens& SystemScreens()
+Screens& QtScreens()
 {
-    static QtScreens screens;
+    static GuiScreens screens;
     return screens;
 }
 

@@ -19,7 +19,7 @@ namespace torvane {
 QString ApplicationTitle();
 
 // The error box every handler failure ends in.
-ErrorBox& SystemErrorBox();
+ErrorBox& QtErrorBox();
 // Shows what the error box would show (tests record it instead); returns the previous one.
 using ErrorReporter = std::function<void(const QString& caption, const QString& text)>;
 ErrorReporter SetErrorReporter(ErrorReporter reporter);
@@ -28,16 +28,16 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter);
 // where it happened and is shown in the error box. Returns false when the handler failed.
 template <typename Handler> bool RunHandler(Handler&& handler) noexcept
 {
-    return RunHandler(SystemErrorBox(), std::forward<Handler>(handler));
+    return RunHandler(QtErrorBox(), std::forward<Handler>(handler));
 }
 
 // The system clipboard; tests put a clipboard of their own in its place (nullptr restores the
 // system's). Returns the previous replacement.
-Clipboard& SystemClipboard();
+Clipboard& QtClipboard();
 Clipboard* SetClipboard(Clipboard* clipboard);
 
 // Hands a target to the desktop's default handler, as one argument and without a shell.
-TargetOpener& SystemOpener();
+TargetOpener& QtOpener();
 using TargetOpenerFunction = std::function<void(const QString& target)>;
 TargetOpenerFunction SetTargetOpener(TargetOpenerFunction opener);
 
@@ -52,11 +52,11 @@ FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
 // The busy cursor over every window of the program, and a progress dialog for a command that has
 // run for kProgressDelayMs: modal, with a Cancel button that Esc also presses, the windows
 // painted meanwhile.
-BusyIndicator& SystemBusyIndicator();
+BusyIndicator& QtBusyIndicator();
 // Sets how long a command runs before its progress shows (tests); returns the previous delay.
 int SetProgressDelay(int milliseconds);
 
 // The screens, as Qt knows them.
-Screens& SystemScreens();
+Screens& QtScreens();
 
 } // namespace torvane

@@ -2,7 +2,6 @@
 // window, then the event loop until the main window closes.
 
 #include "app/QtServices.h"
-#include "app/SettingsLocation.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "core/Version.h"
@@ -87,8 +86,6 @@ int main(int argc, char* argv[])
     const QString settingsFileName =
         QFile::decodeName(QByteArray::fromStdString(SettingsFileForThisRun()));
     TForm1 form1(settingsFileName);
-    SettingsFolderOnClose settingsFolder(settingsFileName);
-    form1.installEventFilter(&settingsFolder);
     TForm2 form2;
     form1.setHelpWindow(&form2);
 

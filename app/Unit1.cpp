@@ -4,9 +4,9 @@
 #include "app/EditorView.h"
 #include "app/FieldColours.h"
 #include "app/OptionField.h"
+#include "app/QtRadioGroup.h"
 #include "app/QtServices.h"
 #include "app/QtText.h"
-#include "app/RadioGroup.h"
 #include "app/Unit2.h"
 #include "window/Layout.h"
 
@@ -83,8 +83,9 @@ QIcon CommandIcon(std::string_view image)
 {
     const QString name = ToQString(image);
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/%1@2x.png").arg(name), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(kToolImageEdge, kToolImageEdge));
+    icon.addFile(QStringLiteral(":/icons/%1@2x.png").arg(name),
+                 QSize(2 * kToolImageEdge, 2 * kToolImageEdge));
     return icon;
 }
 
@@ -169,8 +170,8 @@ TForm1::TForm1(const QString& settingsFileName, QWidget* parent)
     setMinimumWidth(kDesignWidth);
     createControls();
     commands_ = std::make_unique<MainCommands>(
-        FrontEnd{REdit->editor(), *this, *this, *this, SystemClipboard(), SystemErrorBox(),
-                 SystemBusyIndicator(), SystemScreens(), *frame_, *this},
+        FrontEnd{REdit->editor(), *this, *this, *this, QtClipboard(), QtErrorBox(),
+                 QtBusyIndicator(), QtScreens(), *frame_, *this},
         FileSystemName(settingsFileName));
     createCommands();
     nameControlsForScreenReaders();
@@ -197,7 +198,8 @@ void TForm1::createControls()
     Lab_Count->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     Lab_Count->setToolTip(ToQString(kStatusHint));
 
-    RGr_Empty = new RadioGroup(ToQString(kEmptyLinesCaption), ItemCaptions(kEmptyLineItems), this);
+    RGr_Empty =
+        new QtRadioGroup(ToQString(kEmptyLinesCaption), ItemCaptions(kEmptyLineItems), this);
     RGr_Empty->setGeometry(Place(kEmptyLinesPlace));
     RGr_Empty->setItemIndex(kDesignEmptyLineItem);
 
@@ -233,13 +235,13 @@ void TForm1::createControls()
     Edit_Befor->setText(ToQString(kDesignPrefix));
     Edit_Befor->setGeometry(Place(kPrefixFieldPlace));
 
-    RGr_Align = new RadioGroup(ToQString(kAlignmentCaption), ItemCaptions(kAlignmentItems), this);
+    RGr_Align = new QtRadioGroup(ToQString(kAlignmentCaption), ItemCaptions(kAlignmentItems), this);
     RGr_Align->setGeometry(Place(kAlignmentPlace));
     RGr_Align->setItemIndex(kDesignAlignmentItem);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setGeometry(Place(kToolBarPlace));
-    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setIconSize(QSize(kToolImageEdge, kToolImageEdge));
     ToolBar1->setCursor(Qt::PointingHandCursor);
     ToolBar1->setFocusPolicy(Qt::NoFocus);
     ToolBar1->setStyleSheet(QStringLiteral(
@@ -305,7 +307,7 @@ void TForm1::createCommands()
     for (QAction* action : ToolBar1->actions()) {
         if (QWidget* widget = ToolBar1->widgetForAction(action); widget && !action->isSeparator()) {
             widget->setFocusPolicy(Qt::NoFocus);
-            widget->setFixedSize(kToolButtonWidth, 22);
+            widget->setFixedSize(kToolButtonWidth, kToolButtonHeight);
         }
     }
 }

@@ -18,7 +18,7 @@ class QToolBar;
 
 namespace torvane {
 
-class RadioGroup;
+class QtRadioGroup;
 class EditorView;
 class TForm2;
 
@@ -56,13 +56,13 @@ public:
     EditorView* REdit = nullptr;
     QFileDialog* OD = nullptr;
     QFileDialog* SD = nullptr;
-    RadioGroup* RGr_Empty = nullptr;
+    QtRadioGroup* RGr_Empty = nullptr;
     QGroupBox* GBox_Simv = nullptr;
     QLabel* Lab_Befor = nullptr;
     QLabel* Lab_After = nullptr;
     QLineEdit* Edit_Befor = nullptr;
     QLineEdit* Edit_After = nullptr;
-    RadioGroup* RGr_Align = nullptr;
+    QtRadioGroup* RGr_Align = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Lab_Count = nullptr;
     QMenuBar* MainMenu1 = nullptr;

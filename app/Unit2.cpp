@@ -4,6 +4,7 @@
 #include "app/QtServices.h"
 #include "app/QtText.h"
 #include "window/HelpContent.h"
+#include "window/HelpLayout.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -51,6 +52,11 @@ QPlainTextEdit* CreateMemo(QWidget* parent)
     return memo;
 }
 
+QRect Place(const DesignRect& place)
+{
+    return QRect(place.left, place.top, place.width, place.height);
+}
+
 QLabel* CreateStaticText(const QString& caption, const QFont& font, const QColor& colour,
                          QWidget* parent)
 {
@@ -64,9 +70,7 @@ QLabel* CreateStaticText(const QString& caption, const QFont& font, const QColor
 
 QLabel* CreateLink(const QString& caption, QWidget* parent)
 {
-    QFont font = DesignFont(kHelpTextFont);
-    font.setUnderline(true);
-    QLabel* link = CreateStaticText(caption, font, kLime, parent);
+    QLabel* link = CreateStaticText(caption, DesignFont(kHelpLinkFont), kLime, parent);
     link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     link->setCursor(Qt::PointingHandCursor);
     return link;
@@ -98,7 +102,7 @@ void FitDateLine(QPlainTextEdit& memo)
 
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent)
+TForm2::TForm2(QWidget* parent) : QWidget(parent), commands_(QtOpener())
 {
     InstallDesignFonts();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -118,7 +122,7 @@ void TForm2::createControls()
     // Created in the designed order, which is also the stacking order: the header panel lies
     // over the top of the help text, the name and the links over the header panel.
     Memo1 = CreateMemo(this);
-    Memo1->setGeometry(0, 0, kHelpClientWidth, kHelpClientHeight);
+    Memo1->setGeometry(Place(kHelpTextPlace));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -135,7 +139,7 @@ void TForm2::createControls()
     Memo1->installEventFilter(this);
 
     Memo2 = CreateMemo(this);
-    Memo2->setGeometry(1, 1, 373, 74);
+    Memo2->setGeometry(Place(kHelpHeaderPlace));
     Memo2->setFrameStyle(QFrame::Box | QFrame::Plain);
     Memo2->setLineWidth(1);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -152,18 +156,16 @@ void TForm2::createControls()
     FitDateLine(*Memo2);
     Memo2->installEventFilter(this);
 
-    QFont nameFont = DesignFont(kHelpNameFont);
-    nameFont.setBold(true);
-    SText_PName = CreateStaticText(ApplicationTitle(), nameFont, kAqua, this);
-    SText_PName->move(67, 8);
+    SText_PName = CreateStaticText(ApplicationTitle(), DesignFont(kHelpNameFont), kAqua, this);
+    SText_PName->move(kProgramNamePlace.left, kProgramNamePlace.top);
     SText_PName->adjustSize();
 
     SText_Post = CreateLink(ToQString(AuthorName()), this);
-    SText_Post->setGeometry(80, 51, 200, 16);
+    SText_Post->setGeometry(Place(kMailLinkPlace));
     SText_Post->installEventFilter(this);
 
     SText_Site = CreateLink(QString(), this);
-    SText_Site->setGeometry(80, 32, 200, 16);
+    SText_Site->setGeometry(Place(kSiteLinkPlace));
     SText_Site->installEventFilter(this);
 }
 
@@ -187,25 +189,23 @@ void TForm2::Memo2Enter()
 
 void TForm2::SText_PostClick()
 {
-    HelpCommands(SystemOpener()).SText_PostClick();
+    commands_.SText_PostClick();
 }
 
 void TForm2::SText_SiteClick()
 {
-    HelpCommands(SystemOpener()).SText_SiteClick();
+    commands_.SText_SiteClick();
 }
 
 void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (firstShowDone_ || event->spontaneous())
+    if (event->spontaneous())
         return;
-    firstShowDone_ = true;
-    // Centred on the desktop at the first showing only; afterwards the window keeps the place
-    // it had when it was hidden.
-    const ScreenRect place = CentredOnDesktop(
-        width() + kHelpFrameWidth, height() + kHelpFrameHeight, SystemScreens().desktop());
-    move(static_cast<int>(place.left), static_cast<int>(place.top));
+    // The window manager draws a frame of its own: the designed one is counted instead.
+    if (const std::optional<ScreenRect> place = commands_.FormShow(
+            width() + kHelpFrameWidth, height() + kHelpFrameHeight, QtScreens().desktop()))
+        move(static_cast<int>(place->left), static_cast<int>(place->top));
 }
 
 void TForm2::changeEvent(QEvent* event)

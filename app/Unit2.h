@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/HelpContent.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -44,7 +46,7 @@ protected:
 
 private:
     void createControls();
-    bool firstShowDone_ = false;
+    HelpCommands commands_;
 };
 
 } // namespace torvane

@@ -1,9 +1,11 @@
 #include "win32/Busy.h"
 
 #include "win32/BaseWindow.h"
+#include "win32/Controls.h"
 #include "win32/Dpi.h"
 #include "win32/Handles.h"
 #include "win32/Wide.h"
+#include "window/Design.h"
 #include "window/Worker.h"
 
 #include <algorithm>
@@ -48,9 +50,7 @@ public:
         if (!Window())
             return;
         const UINT dpi = WindowDpi(owner);
-        font_.reset(CreateFontW(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif"));
+        font_ = DesignFont(kWindowFont, dpi);
         const RECT bar = ScaledRect(kBarPlace, dpi);
         bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, bar.left, bar.top,
                                bar.right - bar.left, bar.bottom - bar.top, Window(),
@@ -59,9 +59,10 @@ public:
         SendMessageW(bar_, PBM_SETRANGE32, 0, kProgressSteps);
         const RECT cancel = ScaledRect(kCancelPlace, dpi);
         const HWND button = CreateWindowExW(
-            0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-            cancel.left, cancel.top, cancel.right - cancel.left, cancel.bottom - cancel.top,
-            Window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), nullptr, nullptr);
+            0, L"BUTTON", Wide(kCancelCaption).c_str(),
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, cancel.left, cancel.top,
+            cancel.right - cancel.left, cancel.bottom - cancel.top, Window(),
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), nullptr, nullptr);
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
 
         // Centred over the owner.
@@ -134,10 +135,10 @@ bool IsInput(const MSG& message)
 
 // The progress of one long command. The worker reports through advance(); the window's thread
 // shows the reports and takes the user's cancel. Only the two atomics are shared between them.
-class SystemBusyIndicator::CommandProgress final : public Progress
+class Win32BusyIndicator::CommandProgress final : public Progress
 {
 public:
-    CommandProgress(SystemBusyIndicator& owner, std::string_view caption)
+    CommandProgress(Win32BusyIndicator& owner, std::string_view caption)
         : owner_(owner), caption_(caption), start_(owner.clock_())
     {}
 
@@ -195,7 +196,7 @@ private:
         owner_.progressWindow_.store(window_->Window(), std::memory_order_release);
     }
 
-    SystemBusyIndicator& owner_;
+    Win32BusyIndicator& owner_;
     std::string caption_;
     std::uint64_t start_;
     std::atomic<int> step_{0};
@@ -205,28 +206,28 @@ private:
     HWND focus_ = nullptr;
 };
 
-SystemBusyIndicator::SystemBusyIndicator(const ProgramWindows& windows, Clock clock)
+Win32BusyIndicator::Win32BusyIndicator(const ProgramWindows& windows, Clock clock)
     : windows_(windows), clock_(clock ? std::move(clock) : Clock(&TickClock))
 {}
 
-void SystemBusyIndicator::beginBusy()
+void Win32BusyIndicator::beginBusy()
 {
     if (busyLevel_++ == 0)
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
 }
 
-void SystemBusyIndicator::endBusy()
+void Win32BusyIndicator::endBusy()
 {
     if (busyLevel_ > 0 && --busyLevel_ == 0)
         RefreshCursor();
 }
 
-std::unique_ptr<Progress> SystemBusyIndicator::beginProgress(std::string_view caption)
+std::unique_ptr<Progress> Win32BusyIndicator::beginProgress(std::string_view caption)
 {
     return std::make_unique<CommandProgress>(*this, caption);
 }
 
-void SystemBusyIndicator::runAside(Progress& progress, const std::function<void()>& work)
+void Win32BusyIndicator::runAside(Progress& progress, const std::function<void()>& work)
 {
     auto& shown = static_cast<CommandProgress&>(progress);
     const DWORD thread = GetCurrentThreadId();
@@ -269,7 +270,7 @@ void SystemBusyIndicator::runAside(Progress& progress, const std::function<void(
     worker.finish();
 }
 
-void SystemBusyIndicator::RefreshCursor()
+void Win32BusyIndicator::RefreshCursor()
 {
     POINT point;
     if (!GetCursorPos(&point))

@@ -15,14 +15,14 @@
 
 namespace torvane::win32 {
 
-class SystemBusyIndicator final : public BusyIndicator
+class Win32BusyIndicator final : public BusyIndicator
 {
 public:
     // Milliseconds from some fixed moment; tests give a clock of their own.
     // Asked on the window's thread only.
     using Clock = std::function<std::uint64_t()>;
 
-    explicit SystemBusyIndicator(const ProgramWindows& windows, Clock clock = {});
+    explicit Win32BusyIndicator(const ProgramWindows& windows, Clock clock = {});
 
     void beginBusy() override;
     void endBusy() override;

@@ -71,12 +71,26 @@ HWND CreateGroupBox(HWND parent, std::wstring_view caption, DWORD style, int id)
 
 namespace {
 
-OwnedFont FontOfHeight(const FontSpec& spec, int height)
+BYTE PitchAndFamily(FontKind kind)
 {
-    return OwnedFont(CreateFontW(-height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                                 spec.underline, FALSE, spec.charset, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, spec.pitchAndFamily,
-                                 spec.face));
+    switch (kind) {
+    case FontKind::Serif:
+        return VARIABLE_PITCH | FF_ROMAN;
+    case FontKind::Fixed:
+        return FIXED_PITCH | FF_MODERN;
+    case FontKind::Sans:
+        break;
+    }
+    return VARIABLE_PITCH | FF_SWISS;
+}
+
+OwnedFont FontOfHeight(const DesignFontSpec& spec, int height)
+{
+    const std::wstring face = Wide(spec.family);
+    return OwnedFont(
+        CreateFontW(-height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, spec.underline, FALSE,
+                    spec.cyrillic ? RUSSIAN_CHARSET : DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, PitchAndFamily(spec.kind), face.c_str()));
 }
 
 // The widths of texts in font, on the screen.
@@ -97,17 +111,18 @@ std::vector<long> TextWidths(HFONT font, std::span<const std::wstring> texts)
 
 } // namespace
 
-OwnedFont DesignFont(const FontSpec& spec, UINT dpi)
+OwnedFont DesignFont(const DesignFontSpec& spec, UINT dpi)
 {
-    return FontOfHeight(spec, Scaled(spec.height, dpi));
+    return FontOfHeight(spec, Scaled(spec.pixelHeight, dpi));
 }
 
-OwnedFont FittedDesignFont(const FontSpec& spec, UINT dpi, std::span<const std::wstring> texts)
+OwnedFont FittedDesignFont(const DesignFontSpec& spec, UINT dpi,
+                           std::span<const std::wstring> texts)
 {
-    const int height = Scaled(spec.height, dpi);
+    const int height = Scaled(spec.pixelHeight, dpi);
     if (dpi == kDesignDpi || texts.empty())
         return FontOfHeight(spec, height);
-    const OwnedFont design = FontOfHeight(spec, spec.height);
+    const OwnedFont design = FontOfHeight(spec, spec.pixelHeight);
     const std::vector<long> designWidths = TextWidths(design.get(), texts);
     for (int lower = height; lower >= height * 3 / 4 && lower > 0; --lower) {
         OwnedFont candidate = FontOfHeight(spec, lower);
@@ -171,8 +186,8 @@ void Placement::place(HWND control, const RECT& rect)
                      rect.bottom - rect.top, flags);
 }
 
-void RadioGroup::create(HWND parent, std::string_view caption,
-                        std::span<const std::string_view> items, int firstId)
+void Win32RadioGroup::create(HWND parent, std::string_view caption,
+                             std::span<const std::string_view> items, int firstId)
 {
     box_ = CreateGroupBox(parent, Wide(caption), 0, firstId);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -185,7 +200,7 @@ void RadioGroup::create(HWND parent, std::string_view caption,
     choiceChanged();
 }
 
-int RadioGroup::itemIndex() const
+int Win32RadioGroup::itemIndex() const
 {
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (SendMessageW(items_[i], BM_GETCHECK, 0, 0) == BST_CHECKED)
@@ -194,7 +209,7 @@ int RadioGroup::itemIndex() const
     return -1;
 }
 
-void RadioGroup::setItemIndex(int index)
+void Win32RadioGroup::setItemIndex(int index)
 {
     for (std::size_t i = 0; i < items_.size(); ++i)
         SendMessageW(items_[i], BM_SETCHECK,
@@ -202,7 +217,7 @@ void RadioGroup::setItemIndex(int index)
     choiceChanged();
 }
 
-void RadioGroup::place(Placement& placement, const DesignRect& box, UINT dpi) const
+void Win32RadioGroup::place(Placement& placement, const DesignRect& box, UINT dpi) const
 {
     placement.place(box_, ScaledRect(box, dpi));
     if (items_.empty())
@@ -217,19 +232,19 @@ void RadioGroup::place(Placement& placement, const DesignRect& box, UINT dpi) co
     }
 }
 
-void RadioGroup::setFont(HFONT font) const
+void Win32RadioGroup::setFont(HFONT font) const
 {
     SetFont(box_, font);
     for (const HWND item : items_)
         SetFont(item, font);
 }
 
-bool RadioGroup::owns(HWND control) const
+bool Win32RadioGroup::owns(HWND control) const
 {
     return std::find(items_.begin(), items_.end(), control) != items_.end();
 }
 
-void RadioGroup::choiceChanged() const
+void Win32RadioGroup::choiceChanged() const
 {
     const int chosen = std::max(itemIndex(), 0);
     for (std::size_t i = 0; i < items_.size(); ++i) {

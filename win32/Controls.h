@@ -4,6 +4,7 @@
 // fonts at a given scale, texts in UTF-8, and the radio group.
 
 #include "win32/Handles.h"
+#include "window/Design.h"
 #include "window/Layout.h"
 
 #include <span>
@@ -23,25 +24,22 @@ HWND CreateChild(HWND parent, const wchar_t* windowClass, std::wstring_view text
 // The controls shown inside it must lie above it in the sibling order.
 HWND CreateGroupBox(HWND parent, std::wstring_view caption, DWORD style, int id);
 
-// A font of the design, its character height given in pixels at 96 dots per inch. The pitch and
-// family let the system pick a font of the same kind where the face is not installed (a
-// fixed-pitch one for Courier New), so that the editor's columns stay aligned.
-struct FontSpec
-{
-    const wchar_t* face;
-    int height;
-    BYTE pitchAndFamily;
-    BYTE charset = DEFAULT_CHARSET;
-    bool bold = false;
-    bool underline = false;
-};
-OwnedFont DesignFont(const FontSpec& spec, UINT dpi);
+// A font of the design at dpi. Its kind becomes the pitch and family that let the system pick a
+// font of the same kind where the face is not installed.
+OwnedFont DesignFont(const DesignFontSpec& spec, UINT dpi);
 // The design font at dpi, no taller than DesignFont's, in which no text of texts is wider than
 // its width at 96 dots per inch scaled to dpi: the texts grow no faster than the boxes around
 // them, so that a caption whole at 96 is whole at any scale. A face drawn from a few bitmap sizes
 // (MS Sans Serif) or a wider substitute can outgrow the scale at the height DesignFont takes; the
 // height is then lowered a pixel at a time, to no less than three quarters of it.
-OwnedFont FittedDesignFont(const FontSpec& spec, UINT dpi, std::span<const std::wstring> texts);
+OwnedFont FittedDesignFont(const DesignFontSpec& spec, UINT dpi,
+                           std::span<const std::wstring> texts);
+
+// A designed colour as GDI takes it.
+constexpr COLORREF ColourRef(const RgbColour& colour)
+{
+    return RGB(colour.red, colour.green, colour.blue);
+}
 
 void SetFont(HWND control, HFONT font);
 
@@ -73,10 +71,11 @@ private:
     HDWP positions_;
 };
 
-// A radio group (TRadioGroup): a group box with a caption and one automatic radio button per
-// item, the item index -1 when no button is checked. Only the checked button (the first when
-// none is) is a tab stop, so that Tab enters the group at its choice and the arrows move within.
-class RadioGroup
+// A radio group (TRadioGroup) over Win32's buttons: a group box with a caption and one automatic
+// radio button per item, the item index -1 when no button is checked. Only the checked button (the
+// first when none is) is a tab stop, so that Tab enters the group at its choice and the arrows move
+// within.
+class Win32RadioGroup
 {
 public:
     void create(HWND parent, std::string_view caption, std::span<const std::string_view> items,

@@ -17,9 +17,6 @@
 namespace torvane::win32 {
 namespace {
 
-// The design's editor font: Courier New of 13 pixels at 96 dots per inch.
-constexpr double kEditorFontPoints = 13.0 * 72.0 / 96.0;
-
 // The context menu's items: 1 + the entry's place in kEditorMenu (0 is "nothing chosen").
 constexpr UINT kFirstMenuItem = 1;
 
@@ -262,7 +259,7 @@ bool EditorControl::create(HWND parent, int id)
         if (onChange)
             onChange();
     });
-    editor_->configure("Courier New", kEditorFontPoints);
+    editor_->configure();
     SetWindowSubclass(control_, &EditorControl::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
     NameForScreenReaders(control_, CHILDID_SELF, kEditorAccessibleName);
     // In place of the control's own drop target (see DropTarget).

@@ -34,7 +34,7 @@ public:
                 return;
             Sleep(kClipboardPauseMs);
         }
-        throw UserError("Cannot open clipboard");
+        throw UserError(std::string(kClipboardBusy));
     }
     ~OpenedClipboard() { CloseClipboard(); }
     OpenedClipboard(const OpenedClipboard&) = delete;
@@ -90,17 +90,17 @@ ProgramModal::~ProgramModal()
     }
 }
 
-std::optional<ChosenFile> SystemFileDialogs::runOpenDialog(DialogMemory& memory)
+std::optional<ChosenFile> Win32FileDialogs::runOpenDialog(DialogMemory& memory)
 {
     return run(memory, false);
 }
 
-std::optional<ChosenFile> SystemFileDialogs::runSaveDialog(DialogMemory& memory)
+std::optional<ChosenFile> Win32FileDialogs::runSaveDialog(DialogMemory& memory)
 {
     return run(memory, true);
 }
 
-std::optional<ChosenFile> SystemFileDialogs::run(DialogMemory& memory, bool save)
+std::optional<ChosenFile> Win32FileDialogs::run(DialogMemory& memory, bool save)
 {
     std::wstring filter;
     for (const FileFilter& entry : kFileFilters) {
@@ -144,7 +144,7 @@ std::optional<ChosenFile> SystemFileDialogs::run(DialogMemory& memory, bool save
     return ChosenFile{chosen, chosen};
 }
 
-std::optional<std::string> SystemClipboard::text()
+std::optional<std::string> Win32Clipboard::text()
 {
     const OpenedClipboard clipboard(windows_.main);
     const HANDLE data =
@@ -163,7 +163,7 @@ std::optional<std::string> SystemClipboard::text()
     return text;
 }
 
-void SystemClipboard::setText(std::string_view text)
+void Win32Clipboard::setText(std::string_view text)
 {
     // Other programs read CR LF breaks on the clipboard.
     const std::wstring units = Wide(LfToCrLf(text));
@@ -195,7 +195,7 @@ void MessageBoxErrors::show(std::string_view caption, std::string_view text)
     MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
-std::optional<ScreenRect> SystemScreens::availableAreaAt(std::int64_t x, std::int64_t y) const
+std::optional<ScreenRect> Win32Screens::availableAreaAt(std::int64_t x, std::int64_t y) const
 {
     const POINT point{ToScreenCoordinate(x), ToScreenCoordinate(y)};
     const std::optional<RECT> area = WorkArea(MonitorFromPoint(point, MONITOR_DEFAULTTONULL));
@@ -204,7 +204,7 @@ std::optional<ScreenRect> SystemScreens::availableAreaAt(std::int64_t x, std::in
     return StoredRect(*area);
 }
 
-ScreenRect SystemScreens::primaryAvailableArea() const
+ScreenRect Win32Screens::primaryAvailableArea() const
 {
     if (const std::optional<RECT> area =
             WorkArea(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)))
@@ -214,7 +214,7 @@ ScreenRect SystemScreens::primaryAvailableArea() const
     return StoredRect(area);
 }
 
-ScreenRect SystemScreens::desktop() const
+ScreenRect Win32Screens::desktop() const
 {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);

@@ -35,10 +35,10 @@ private:
 
 // GetOpenFileNameW and GetSaveFileNameW with the designed filters; neither checks that a typed
 // name exists, the save dialog adds the default extension and asks nothing before overwriting.
-class SystemFileDialogs final : public FileDialogs
+class Win32FileDialogs final : public FileDialogs
 {
 public:
-    explicit SystemFileDialogs(const ProgramWindows& windows) : windows_(windows) {}
+    explicit Win32FileDialogs(const ProgramWindows& windows) : windows_(windows) {}
     std::optional<ChosenFile> runOpenDialog(DialogMemory& memory) override;
     std::optional<ChosenFile> runSaveDialog(DialogMemory& memory) override;
 
@@ -49,10 +49,10 @@ private:
 
 // The clipboard's CF_UNICODETEXT, with the text's line breaks as LF inside the program and as
 // CR LF on the clipboard.
-class SystemClipboard final : public Clipboard
+class Win32Clipboard final : public Clipboard
 {
 public:
-    explicit SystemClipboard(const ProgramWindows& windows) : windows_(windows) {}
+    explicit Win32Clipboard(const ProgramWindows& windows) : windows_(windows) {}
     std::optional<std::string> text() override;
     void setText(std::string_view text) override;
 
@@ -72,7 +72,7 @@ private:
 };
 
 // The monitors, in the coordinates the settings file stores (StoredFromScreen).
-class SystemScreens final : public Screens
+class Win32Screens final : public Screens
 {
 public:
     std::optional<ScreenRect> availableAreaAt(std::int64_t x, std::int64_t y) const override;

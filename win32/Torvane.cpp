@@ -49,11 +49,11 @@ int Run(int showCommand)
     const ComApartment com;
 
     ProgramWindows windows;
-    SystemFileDialogs dialogs(windows);
-    SystemClipboard clipboard(windows);
+    Win32FileDialogs dialogs(windows);
+    Win32Clipboard clipboard(windows);
     MessageBoxErrors errors(windows);
-    SystemBusyIndicator busy(windows);
-    SystemScreens screens;
+    Win32BusyIndicator busy(windows);
+    Win32Screens screens;
     ShellOpener opener(windows);
 
     // Chosen once: the window reads this file now and writes the same file when it closes.

@@ -4,7 +4,6 @@
 #include "win32/Dpi.h"
 #include "win32/Images.h"
 #include "win32/Wide.h"
-#include "window/SettingsLocation.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,15 +23,10 @@ constexpr int kSuffixId = 402;
 constexpr int kAlignmentId = 410; // the box; its buttons follow
 constexpr int kEmptyLinesId = 420;
 
-constexpr COLORREF kLightGrey = RGB(224, 224, 224);
-// The status line's caption in the design: the widest text it is laid out for.
-constexpr const wchar_t* kStatusDesignText = L"Всего строк: 5000, из них пронумеровано: 4500";
-constexpr FontSpec kWindowFont{L"MS Sans Serif", 11, VARIABLE_PITCH | FF_SWISS};
-constexpr FontSpec kEditorFont{L"Courier New", 13, FIXED_PITCH | FF_MODERN, RUSSIAN_CHARSET};
-constexpr int kToolImageEdge = 16;
-// A toolbar button's padding around its picture, which makes it 22 pixels high.
+constexpr COLORREF kLightGrey = ColourRef(kFieldBackground);
+// A toolbar button's padding around its picture, which makes it kToolButtonHeight high.
 constexpr int kToolPaddingX = 7;
-constexpr int kToolPaddingY = 6;
+constexpr int kToolPaddingY = kToolButtonHeight - kToolImageEdge;
 
 // The window never paints over its controls, so that a resize does not flicker and leaves no
 // control half drawn.
@@ -69,19 +63,11 @@ TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::s
         hints_[i] = Wide(kCommands[i].hint);
     lightGrey_.reset(CreateSolidBrush(kLightGrey));
 
-    // The class, and its icons, live as long as the process.
-    static const bool registered = [] {
-        RegisterWindowClass(ApplicationIcon(GetSystemMetrics(SM_CXICON)).release(),
-                            ApplicationIcon(GetSystemMetrics(SM_CXSMICON)).release(),
-                            reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-        return true;
-    }();
-    (void)registered;
-    CreateTopLevel(Wide(kApplicationTitle).c_str(), kWindowStyle, kWindowExtendedStyle, nullptr);
+    CreateProgramWindow(Wide(kApplicationTitle).c_str(), kWindowStyle, kWindowExtendedStyle,
+                        nullptr);
     if (!Window())
         throw std::runtime_error("The main window cannot be created");
     services_.windows.main = Window();
-    dpi_ = WindowDpi(Window());
     createControls();
     createToolBar();
     stackGroupBoxes();
@@ -116,27 +102,27 @@ void TForm1::createControls()
     REdit = editor_.control();
     connectEditor();
 
-    GBox_Simv = CreateGroupBox(window, L" Символы ", 0, kNoId);
+    GBox_Simv = CreateGroupBox(window, Wide(kCharactersCaption), 0, kNoId);
     // The label starts the fields' group, which the box, stacked below, no longer does.
-    Lab_Befor = CreateChild(window, L"STATIC", L"До номера",
+    Lab_Befor = CreateChild(window, L"STATIC", Wide(kPrefixLabel),
                             WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 0, kNoId);
-    Edit_Befor = CreateChild(window, L"EDIT", L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                             WS_EX_CLIENTEDGE, kPrefixId);
-    Lab_After =
-        CreateChild(window, L"STATIC", L"После ном.", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, kNoId);
-    Edit_After = CreateChild(window, L"EDIT", L". ", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                             WS_EX_CLIENTEDGE, kSuffixId);
+    Edit_Befor = CreateChild(window, L"EDIT", Wide(kDesignPrefix),
+                             WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kPrefixId);
+    Lab_After = CreateChild(window, L"STATIC", Wide(kSuffixLabel),
+                            WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, kNoId);
+    Edit_After = CreateChild(window, L"EDIT", Wide(kDesignSuffix),
+                             WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kSuffixId);
     for (const HWND field : {Edit_Befor, Edit_After})
         SendMessageW(field, EM_SETLIMITTEXT, 0, 0); // as long a text as the control can hold
 
     RGr_Align.create(window, kAlignmentCaption, kAlignmentItems, kAlignmentId);
-    RGr_Align.setItemIndex(1);
+    RGr_Align.setItemIndex(kDesignAlignmentItem);
     RGr_Empty.create(window, kEmptyLinesCaption, kEmptyLineItems, kEmptyLinesId);
-    RGr_Empty.setItemIndex(0);
+    RGr_Empty.setItemIndex(kDesignEmptyLineItem);
 
     GroupBox1 = CreateGroupBox(window, L"", 0, kNoId);
     // WS_GROUP ends the empty-lines group's buttons, so that the arrows never reach the label.
-    Lab_Count = CreateChild(window, L"STATIC", kStatusDesignText,
+    Lab_Count = CreateChild(window, L"STATIC", Wide(kStatusDesignText),
                             WS_VISIBLE | WS_GROUP | SS_CENTER | SS_NOPREFIX | SS_NOTIFY, 0, kNoId);
 
     statusTip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -148,8 +134,7 @@ void TForm1::createControls()
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = window;
     tool.uId = reinterpret_cast<UINT_PTR>(Lab_Count);
-    wchar_t statistics[] = L"Статистика";
-    tool.lpszText = statistics;
+    tool.lpszText = statusHint_.data();
     SendMessageW(statusTip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -245,17 +230,17 @@ void TForm1::nameControlsForScreenReaders()
 
 void TForm1::applyScale()
 {
-    SetWindowIcons(Window(), dpi_, smallIcon_, bigIcon_);
+    SetWindowIcons(Window(), Dpi(), smallIcon_, bigIcon_);
     // The captions in the window's font, whole at 96 dots per inch, stay whole at this scale.
-    std::vector<std::wstring> captions{kStatusDesignText};
+    std::vector<std::wstring> captions{Wide(kStatusDesignText)};
     for (const HWND control : {GBox_Simv, Lab_Befor, Lab_After, RGr_Align.box(), RGr_Empty.box()})
         captions.push_back(Wide(ControlText(control)));
-    for (const RadioGroup* group : {&RGr_Align, &RGr_Empty}) {
+    for (const Win32RadioGroup* group : {&RGr_Align, &RGr_Empty}) {
         for (const HWND item : group->items())
             captions.push_back(Wide(ControlText(item)));
     }
-    windowFont_ = FittedDesignFont(kWindowFont, dpi_, captions);
-    editorFont_ = DesignFont(kEditorFont, dpi_);
+    windowFont_ = FittedDesignFont(kWindowFont, Dpi(), captions);
+    editorFont_ = DesignFont(kEditorFont, Dpi());
     for (const HWND control : {GBox_Simv, Lab_Befor, Lab_After, GroupBox1, Lab_Count})
         SetFont(control, windowFont_.get());
     RGr_Align.setFont(windowFont_.get());
@@ -263,7 +248,7 @@ void TForm1::applyScale()
     for (const HWND control : {REdit, Edit_Befor, Edit_After})
         SetFont(control, editorFont_.get());
 
-    const int edge = Scaled(kToolImageEdge, dpi_);
+    const int edge = Scaled(kToolImageEdge, Dpi());
     std::string_view names[kCommandCount];
     for (std::size_t i = 0; i < kCommandCount; ++i)
         names[i] = kCommands[i].image;
@@ -272,14 +257,14 @@ void TForm1::applyScale()
     SendMessageW(ToolBar1, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images.get()));
     images_ = std::move(images);
     SendMessageW(ToolBar1, TB_SETPADDING, 0,
-                 MAKELPARAM(Scaled(kToolPaddingX, dpi_), Scaled(kToolPaddingY, dpi_)));
+                 MAKELPARAM(Scaled(kToolPaddingX, Dpi()), Scaled(kToolPaddingY, Dpi())));
     const int count = static_cast<int>(SendMessageW(ToolBar1, TB_BUTTONCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         TBBUTTONINFOW info{};
         info.cbSize = sizeof info;
         info.dwMask = TBIF_BYINDEX | TBIF_SIZE;
         info.cx =
-            static_cast<WORD>(Scaled(i % 2 == 0 ? kToolButtonWidth : kToolDividerWidth, dpi_));
+            static_cast<WORD>(Scaled(i % 2 == 0 ? kToolButtonWidth : kToolDividerWidth, Dpi()));
         SendMessageW(ToolBar1, TB_SETBUTTONINFOW, i, reinterpret_cast<LPARAM>(&info));
     }
     SendMessageW(ToolBar1, TB_AUTOSIZE, 0, 0);
@@ -291,19 +276,19 @@ void TForm1::placeControls()
     RECT client{};
     GetClientRect(Window(), &client);
     const AnchoredPlaces places =
-        PlaceAnchoredControls(Unscaled(client.right, dpi_), Unscaled(client.bottom, dpi_));
+        PlaceAnchoredControls(Unscaled(client.right, Dpi()), Unscaled(client.bottom, Dpi()));
     Placement placement(20);
-    placement.place(ToolBar1, ScaledRect(kToolBarPlace, dpi_));
-    placement.place(REdit, ScaledRect(places.editor, dpi_));
-    placement.place(GBox_Simv, ScaledRect(places.characters, dpi_));
-    placement.place(Lab_Befor, ScaledRect(Inside(places.characters, kPrefixLabelPlace), dpi_));
-    placement.place(Edit_Befor, ScaledRect(Inside(places.characters, kPrefixFieldPlace), dpi_));
-    placement.place(Lab_After, ScaledRect(Inside(places.characters, kSuffixLabelPlace), dpi_));
-    placement.place(Edit_After, ScaledRect(Inside(places.characters, kSuffixFieldPlace), dpi_));
-    RGr_Align.place(placement, places.alignment, dpi_);
-    RGr_Empty.place(placement, places.emptyLines, dpi_);
-    placement.place(GroupBox1, ScaledRect(places.status, dpi_));
-    placement.place(Lab_Count, ScaledRect(Inside(places.status, kStatusLabelPlace), dpi_));
+    placement.place(ToolBar1, ScaledRect(kToolBarPlace, Dpi()));
+    placement.place(REdit, ScaledRect(places.editor, Dpi()));
+    placement.place(GBox_Simv, ScaledRect(places.characters, Dpi()));
+    placement.place(Lab_Befor, ScaledRect(Inside(places.characters, kPrefixLabelPlace), Dpi()));
+    placement.place(Edit_Befor, ScaledRect(Inside(places.characters, kPrefixFieldPlace), Dpi()));
+    placement.place(Lab_After, ScaledRect(Inside(places.characters, kSuffixLabelPlace), Dpi()));
+    placement.place(Edit_After, ScaledRect(Inside(places.characters, kSuffixFieldPlace), Dpi()));
+    RGr_Align.place(placement, places.alignment, Dpi());
+    RGr_Empty.place(placement, places.emptyLines, Dpi());
+    placement.place(GroupBox1, ScaledRect(places.status, Dpi()));
+    placement.place(Lab_Count, ScaledRect(Inside(places.status, kStatusLabelPlace), Dpi()));
 }
 
 void TForm1::Show(int showCommand)
@@ -318,7 +303,7 @@ void TForm1::Show(int showCommand)
 RECT TForm1::frameAround() const
 {
     return FrameAround(static_cast<DWORD>(GetWindowLongPtrW(Window(), GWL_STYLE)),
-                       static_cast<DWORD>(GetWindowLongPtrW(Window(), GWL_EXSTYLE)), dpi_);
+                       static_cast<DWORD>(GetWindowLongPtrW(Window(), GWL_EXSTYLE)), Dpi());
 }
 
 int TForm1::emptyLineItem() const
@@ -462,25 +447,20 @@ void TForm1::onClose()
 {
     if (running_ > 0)
         return;
-    // The user's own settings folder is made when the settings are first written, not before.
-    MakeSettingsFolder(settingsFile_);
     bool mayClose = false;
     commands_->run([this, &mayClose] { mayClose = commands_->CloseRequested(); });
     if (mayClose)
         DestroyWindow(Window());
 }
 
-bool TForm1::onSetCursor(HWND under)
+bool TForm1::showsBusyCursor() const
 {
-    if (services_.busy.busy()) {
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        return true;
-    }
-    if (under == ToolBar1) {
-        SetCursor(LoadCursorW(nullptr, IDC_HAND));
-        return true;
-    }
-    return false;
+    return services_.busy.busy();
+}
+
+bool TForm1::showsHandOver(HWND under) const
+{
+    return under == ToolBar1;
 }
 
 void TForm1::moveFocus(HWND next)
@@ -495,6 +475,8 @@ void TForm1::moveFocus(HWND next)
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT result = 0; HandleSharedMessage(message, wParam, lParam, result))
+        return result;
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
@@ -542,22 +524,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // The minimum width holds the designed layout at the window's scale.
         const RECT frame = frameAround();
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize.x =
-            Scaled(kMinimumWidth - kDesignFrameWidth, dpi_) + frame.right - frame.left;
+            Scaled(kMinimumWidth - kDesignFrameWidth, Dpi()) + frame.right - frame.left;
         return 0;
     }
-    case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
-        applyScale();
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(Window(), nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_SETCURSOR:
-        if (onSetCursor(reinterpret_cast<HWND>(wParam)))
-            return TRUE;
-        break;
     case WM_NEXTDLGCTL:
         // The dialog manager moves the focus through this message (Tab, Shift+Tab).
         moveFocus(LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)

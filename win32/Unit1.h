@@ -11,6 +11,7 @@
 #include "win32/EditorControl.h"
 #include "win32/Handles.h"
 #include "win32/Services.h"
+#include "win32/Wide.h"
 #include "window/MainCommands.h"
 
 #include <array>
@@ -26,7 +27,7 @@ struct MainWindowServices
     FileDialogs& dialogs;
     Clipboard& clipboard;
     ErrorBox& errors;
-    SystemBusyIndicator& busy;
+    Win32BusyIndicator& busy;
     Screens& screens;
     ProgramWindows& windows;
     // The program ends when the main window has closed; a test's window does not end it.
@@ -65,13 +66,13 @@ public:
     // (kFirstCommandId onwards) rather than windows.
     HWND ToolBar1 = nullptr;
     HWND REdit = nullptr;
-    RadioGroup RGr_Empty;
+    Win32RadioGroup RGr_Empty;
     HWND GBox_Simv = nullptr;
     HWND Lab_Befor = nullptr;
     HWND Lab_After = nullptr;
     HWND Edit_Befor = nullptr;
     HWND Edit_After = nullptr;
-    RadioGroup RGr_Align;
+    Win32RadioGroup RGr_Align;
     HWND GroupBox1 = nullptr;
     HWND Lab_Count = nullptr;
     OwnedAccelerators MainMenu1;
@@ -108,11 +109,16 @@ private:
     void dropFiles(const std::vector<DroppedItem>& items);
     void connectEditor();
     void onClose();
-    bool onSetCursor(HWND under);
     // The editor's clipboard keys; true when the key is not to reach the control.
     bool editorKeyDown(EditorKey key, KeyModifiers modifiers);
     void moveFocus(HWND next);
     RECT frameAround() const;
+
+    // What BaseWindow's shared message handling asks of this window.
+    friend class BaseWindow<TForm1>;
+    static constexpr bool kSizedByScale = false;
+    bool showsBusyCursor() const;
+    bool showsHandOver(HWND under) const;
 
     MainWindowServices services_;
     HelpWindowFront& help_;
@@ -120,7 +126,7 @@ private:
     EditorControl editor_;
     std::unique_ptr<MainCommands> commands_;
     std::array<std::wstring, std::size(kCommands)> hints_;
-    UINT dpi_ = kDesignDpi;
+    std::wstring statusHint_ = Wide(kStatusHint);
     OwnedFont windowFont_;
     OwnedFont editorFont_;
     OwnedBrush lightGrey_;

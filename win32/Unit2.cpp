@@ -4,6 +4,7 @@
 #include "win32/Dpi.h"
 #include "win32/Images.h"
 #include "win32/Wide.h"
+#include "window/HelpLayout.h"
 #include "window/MainCommands.h"
 
 #include <algorithm>
@@ -14,26 +15,11 @@
 namespace torvane::win32 {
 namespace {
 
-constexpr COLORREF kTeal = RGB(0, 128, 128);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
-constexpr COLORREF kAqua = RGB(0, 255, 255);
-constexpr COLORREF kLime = RGB(0, 255, 0);
+constexpr COLORREF kTeal = ColourRef(kHelpBackgroundColour);
+constexpr COLORREF kYellow = ColourRef(kHelpTextColour);
+constexpr COLORREF kAqua = ColourRef(kHelpNameColour);
+constexpr COLORREF kLime = ColourRef(kHelpLinkColour);
 
-constexpr FontSpec kTextFont{L"MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS};
-constexpr FontSpec Underlined(FontSpec spec)
-{
-    spec.underline = true;
-    return spec;
-}
-constexpr FontSpec kLinkFont = Underlined(kTextFont);
-constexpr FontSpec kNameFont{L"Times New Roman", 20, VARIABLE_PITCH | FF_ROMAN, RUSSIAN_CHARSET,
-                             true};
-
-constexpr DesignRect kMemo1Place{0, 0, kHelpClientWidth, kHelpClientHeight};
-constexpr DesignRect kMemo2Place{1, 1, 373, 74};
-constexpr DesignRect kNamePlace{67, 8, 256, 27};
-constexpr DesignRect kPostPlace{80, 51, 200, 16};
-constexpr DesignRect kSitePlace{80, 32, 200, 16};
 // The header panel's text starts this far inside its border, as in a memo.
 constexpr int kPanelMargin = 2;
 // The widest a link's two-line hint grows before it wraps.
@@ -50,7 +36,7 @@ int TextWidth(HDC context, const std::wstring& text)
 
 } // namespace
 
-TForm2::TForm2(TargetOpener& opener, const SystemBusyIndicator& busy, ProgramWindows& windows)
+TForm2::TForm2(TargetOpener& opener, const Win32BusyIndicator& busy, ProgramWindows& windows)
     : commands_(opener), busy_(busy), windows_(windows)
 {}
 
@@ -62,23 +48,15 @@ TForm2::~TForm2()
 
 void TForm2::Create()
 {
-    static const bool registered = [] {
-        RegisterWindowClass(ApplicationIcon(GetSystemMetrics(SM_CXICON)).release(),
-                            ApplicationIcon(GetSystemMetrics(SM_CXSMICON)).release(),
-                            reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-        return true;
-    }();
-    (void)registered;
     teal_.reset(CreateSolidBrush(kTeal));
     // Owned by the main window, which is made first: a top-level window with an owner and without
     // WS_EX_APPWINDOW has no taskbar button or Alt+Tab entry of its own, stays above the main
     // window and hides while the main window is minimised. It is not modal: the main window
     // stays enabled beside it.
-    CreateTopLevel(Wide(kHelpCaption).c_str(), kWindowStyle, 0, windows_.main);
+    CreateProgramWindow(Wide(kHelpCaption).c_str(), kWindowStyle, 0, windows_.main);
     if (!Window())
         throw std::runtime_error("The help window cannot be created");
     windows_.help = Window();
-    dpi_ = WindowDpi(Window());
     createControls();
     applyScale();
     FormCreate();
@@ -127,7 +105,7 @@ void TForm2::FormCreate()
     siteHint_ = Wide(SiteHint());
     mailHint_ = Wide(MailHint());
     // Each hint shows on two lines: the tooltip breaks at CR LF once it has a width to wrap at.
-    SendMessageW(tips_.get(), TTM_SETMAXTIPWIDTH, 0, Scaled(kHintWidth, dpi_));
+    SendMessageW(tips_.get(), TTM_SETMAXTIPWIDTH, 0, Scaled(kHintWidth, Dpi()));
     for (const auto& [link, hint] :
          {std::pair{SText_Site, &siteHint_}, std::pair{SText_Post, &mailHint_}}) {
         TTTOOLINFOW tool{};
@@ -142,7 +120,7 @@ void TForm2::FormCreate()
 
 void TForm2::applyScale()
 {
-    SetWindowIcons(Window(), dpi_, smallIcon_, bigIcon_);
+    SetWindowIcons(Window(), Dpi(), smallIcon_, bigIcon_);
     // Texts whole at 96 dots per inch stay whole at this scale: the help text keeps its designed
     // lines (a line's spaces at its end may pass the edge, as at 96), the links and the name fit
     // their places.
@@ -154,9 +132,9 @@ void TForm2::applyScale()
     }
     const std::wstring links[] = {Wide(AuthorSite()), Wide(AuthorName())};
     const std::wstring title[] = {Wide(kApplicationTitle)};
-    textFont_ = FittedDesignFont(kTextFont, dpi_, lines);
-    linkFont_ = FittedDesignFont(kLinkFont, dpi_, links);
-    nameFont_ = FittedDesignFont(kNameFont, dpi_, title);
+    textFont_ = FittedDesignFont(kHelpTextFont, Dpi(), lines);
+    linkFont_ = FittedDesignFont(kHelpLinkFont, Dpi(), links);
+    nameFont_ = FittedDesignFont(kHelpNameFont, Dpi(), title);
     SetFont(Memo1, textFont_.get());
     SetFont(Memo2, textFont_.get());
     SetFont(SText_PName, nameFont_.get());
@@ -164,13 +142,13 @@ void TForm2::applyScale()
     SetFont(SText_Site, linkFont_.get());
 
     RECT frame = frameAround();
-    const int width = Scaled(kHelpClientWidth, dpi_) + frame.right - frame.left;
-    const int height = Scaled(kHelpClientHeight, dpi_) + frame.bottom - frame.top;
+    const int width = Scaled(kHelpClientWidth, Dpi()) + frame.right - frame.left;
+    const int height = Scaled(kHelpClientHeight, Dpi()) + frame.bottom - frame.top;
     SetWindowPos(Window(), nullptr, 0, 0, width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // The program's name sizes itself to its caption.
-    RECT name = ScaledRect(kNamePlace, dpi_);
+    RECT name = ScaledRect(kProgramNamePlace, Dpi());
     if (HDC context = GetDC(SText_PName)) {
         const HGDIOBJ old = SelectObject(context, nameFont_.get());
         SIZE size{};
@@ -182,33 +160,30 @@ void TForm2::applyScale()
         name.bottom = name.top + size.cy;
     }
     Placement placement(5);
-    placement.place(Memo1, ScaledRect(kMemo1Place, dpi_));
-    placement.place(Memo2, ScaledRect(kMemo2Place, dpi_));
+    placement.place(Memo1, ScaledRect(kHelpTextPlace, Dpi()));
+    placement.place(Memo2, ScaledRect(kHelpHeaderPlace, Dpi()));
     placement.place(SText_PName, name);
-    placement.place(SText_Post, ScaledRect(kPostPlace, dpi_));
-    placement.place(SText_Site, ScaledRect(kSitePlace, dpi_));
+    placement.place(SText_Post, ScaledRect(kMailLinkPlace, Dpi()));
+    placement.place(SText_Site, ScaledRect(kSiteLinkPlace, Dpi()));
 }
 
 RECT TForm2::frameAround() const
 {
-    return FrameAround(kWindowStyle, 0, dpi_);
+    return FrameAround(kWindowStyle, 0, Dpi());
 }
 
 void TForm2::showHelp()
 {
     if (!Window())
         return;
-    if (!firstShowDone_) {
-        // Centred on the desktop, the area all monitors span, by the main window's rule.
-        firstShowDone_ = true;
-        RECT window{};
-        GetWindowRect(Window(), &window);
-        const ScreenRect place = CentredOnDesktop(
+    // The desktop is the area all monitors span.
+    RECT window{};
+    GetWindowRect(Window(), &window);
+    if (const std::optional<ScreenRect> place = commands_.FormShow(
             window.right - window.left, window.bottom - window.top,
-            {0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)});
-        SetWindowPos(Window(), nullptr, static_cast<int>(place.left), static_cast<int>(place.top),
+            {0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)}))
+        SetWindowPos(Window(), nullptr, static_cast<int>(place->left), static_cast<int>(place->top),
                      0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     if (IsIconic(Window())) {
         ShowWindow(Window(), SW_SHOWMINNOACTIVE);
         return;
@@ -240,7 +215,7 @@ void TForm2::drawHeader(const DRAWITEMSTRUCT& item) const
     TEXTMETRICW metrics{};
     GetTextMetricsW(context, &metrics);
     // Three empty lines, then the date line.
-    const int margin = Scaled(kPanelMargin, dpi_);
+    const int margin = Scaled(kPanelMargin, Dpi());
     const int top = item.rcItem.top + margin / 2 + 3 * metrics.tmHeight;
     const int left = item.rcItem.left + margin;
     const int right = item.rcItem.right - margin;
@@ -261,8 +236,20 @@ void TForm2::drawHeader(const DRAWITEMSTRUCT& item) const
     SelectObject(context, old);
 }
 
+bool TForm2::showsBusyCursor() const
+{
+    return busy_.busy();
+}
+
+bool TForm2::showsHandOver(HWND under) const
+{
+    return under == SText_Post || under == SText_Site;
+}
+
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT result = 0; HandleSharedMessage(message, wParam, lParam, result))
+        return result;
     switch (message) {
     case WM_CTLCOLORSTATIC: {
         // The read-only text and the static texts: yellow, aqua or lime on teal.
@@ -302,18 +289,6 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_SETCURSOR: {
-        const auto under = reinterpret_cast<HWND>(wParam);
-        if (busy_.busy()) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-            return TRUE;
-        }
-        if (under == SText_Post || under == SText_Site) {
-            SetCursor(LoadCursorW(nullptr, IDC_HAND));
-            return TRUE;
-        }
-        break;
-    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
             SetFocus(Memo1);
@@ -321,14 +296,6 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         SetFocus(Memo1);
         return 0;
-    case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
-        applyScale();
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(Window(), nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
     case WM_CLOSE:
         // Not the main window: closing only hides it.
         ShowWindow(Window(), SW_HIDE);

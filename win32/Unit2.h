@@ -18,7 +18,7 @@ class TForm2 final : public BaseWindow<TForm2>, public HelpWindowFront
 public:
     static constexpr const wchar_t* kClassName = L"TForm2";
 
-    TForm2(TargetOpener& opener, const SystemBusyIndicator& busy, ProgramWindows& windows);
+    TForm2(TargetOpener& opener, const Win32BusyIndicator& busy, ProgramWindows& windows);
     ~TForm2();
 
     // Creates the window, hidden, owned by the main window (ProgramWindows::main, which must
@@ -49,11 +49,16 @@ private:
     void drawHeader(const DRAWITEMSTRUCT& item) const;
     RECT frameAround() const;
 
+    // What BaseWindow's shared message handling asks of this window: the window's size is its
+    // scaled client area, which applyScale sets.
+    friend class BaseWindow<TForm2>;
+    static constexpr bool kSizedByScale = true;
+    bool showsBusyCursor() const;
+    bool showsHandOver(HWND under) const;
+
     HelpCommands commands_;
-    const SystemBusyIndicator& busy_;
+    const Win32BusyIndicator& busy_;
     ProgramWindows& windows_;
-    UINT dpi_ = 96;
-    bool firstShowDone_ = false;
     OwnedFont textFont_;
     OwnedFont linkFont_;
     OwnedFont nameFont_;

@@ -2,7 +2,7 @@
 
 // What the design gives both windows as data: the texts they show, their colours and their
 // fonts. Each front end reads these and decides none of them, so that a caption changed here
-// changes in both windows. The controls' places are in Layout.h.
+// changes in both windows. The controls' places are in Layout.h and HelpLayout.h.
 
 #include <string_view>
 
@@ -16,17 +16,27 @@ struct RgbColour
     int blue = 0;
 };
 
-// A font by its family and its height in pixels at 96 dots per inch.
+// The kind of a designed family: where the family is not installed, a font of the same kind takes
+// its place (a fixed-pitch one for Courier New, so that the editor's columns stay aligned).
+enum class FontKind { Sans, Serif, Fixed };
+
+// A font by its family and its height in pixels at 96 dots per inch, with its style; cyrillic
+// asks for the family's Russian character set where a system tells character sets apart.
 struct DesignFontSpec
 {
     std::string_view family;
     int pixelHeight = 0;
+    FontKind kind = FontKind::Sans;
+    bool bold = false;
+    bool underline = false;
+    bool cyrillic = false;
 };
 
-// The main window.
-inline constexpr DesignFontSpec kWindowFont{"MS Sans Serif", 11};
+// The main window's own font, which its labels, group boxes and radio groups use.
+inline constexpr DesignFontSpec kWindowFont{.family = "MS Sans Serif", .pixelHeight = 11};
 // The editor and the two option fields: black on a light grey, whatever the desktop's colours.
-inline constexpr DesignFontSpec kEditorFont{"Courier New", 13};
+inline constexpr DesignFontSpec kEditorFont{
+    .family = "Courier New", .pixelHeight = 13, .kind = FontKind::Fixed, .cyrillic = true};
 inline constexpr RgbColour kFieldBackground{224, 224, 224};
 inline constexpr RgbColour kFieldText{0, 0, 0};
 
@@ -43,15 +53,21 @@ inline constexpr std::string_view kDesignSuffix = ". ";
 inline constexpr int kDesignEmptyLineItem = 0;
 inline constexpr int kDesignAlignmentItem = 1;
 
-// The progress window's button.
+// The progress window's button. The progress window itself is in kWindowFont.
 inline constexpr std::string_view kCancelCaption = "Отмена";
 
 // The message of a clipboard another program holds.
 inline constexpr std::string_view kClipboardBusy = "Cannot open clipboard";
 
 // The help window: its text on teal, the program's name in aqua, its links in lime.
-inline constexpr DesignFontSpec kHelpTextFont{"MS Sans Serif", 13};
-inline constexpr DesignFontSpec kHelpNameFont{"Times New Roman", 20};
+inline constexpr DesignFontSpec kHelpTextFont{.family = "MS Sans Serif", .pixelHeight = 13};
+inline constexpr DesignFontSpec kHelpLinkFont{
+    .family = "MS Sans Serif", .pixelHeight = 13, .underline = true};
+inline constexpr DesignFontSpec kHelpNameFont{.family = "Times New Roman",
+                                              .pixelHeight = 20,
+                                              .kind = FontKind::Serif,
+                                              .bold = true,
+                                              .cyrillic = true};
 inline constexpr RgbColour kHelpBackgroundColour{0, 128, 128};
 inline constexpr RgbColour kHelpTextColour{255, 255, 0};
 inline constexpr RgbColour kHelpNameColour{0, 255, 255};

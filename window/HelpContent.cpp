@@ -1,5 +1,7 @@
 #include "window/HelpContent.h"
 
+#include "window/WindowPlacement.h"
+
 #include <iterator>
 
 namespace torvane {
@@ -145,6 +147,15 @@ void HelpCommands::SText_PostClick()
 void HelpCommands::SText_SiteClick()
 {
     opener_.open(SiteTarget());
+}
+
+std::optional<ScreenRect> HelpCommands::FormShow(std::int64_t width, std::int64_t height,
+                                                 const ScreenRect& desktop)
+{
+    if (shownBefore_)
+        return std::nullopt;
+    shownBefore_ = true;
+    return CentredOnDesktop(width, height, desktop);
 }
 
 } // namespace torvane

@@ -6,6 +6,8 @@
 #include "window/FrontEnd.h"
 #include "window/MainCommands.h"
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,12 +15,6 @@
 namespace torvane {
 
 inline constexpr std::string_view kHelpCaption = "Помощь";
-// The designed client area and frame (a fixed single border: 3 pixels each side, 19-pixel
-// caption), in pixels at 96 dots per inch.
-inline constexpr int kHelpClientWidth = 392;
-inline constexpr int kHelpClientHeight = 423;
-inline constexpr int kHelpFrameWidth = 6;
-inline constexpr int kHelpFrameHeight = 25;
 
 // The help text, line by line: 40 lines, the first five empty to keep clear of the header.
 std::span<const std::string_view> HelpTextLines();
@@ -57,9 +53,15 @@ public:
     static bool FormKeyDownCloses(bool escape) { return escape; }
     void SText_PostClick();
     void SText_SiteClick();
+    // The window, width by height with its frame, is about to show: at its first showing the
+    // place that centres it on desktop (the area all screens span), as the main window is
+    // centred; nothing at every later showing, when it keeps the place it had when it was hidden.
+    std::optional<ScreenRect> FormShow(std::int64_t width, std::int64_t height,
+                                       const ScreenRect& desktop);
 
 private:
     TargetOpener& opener_;
+    bool shownBefore_ = false;
 };
 
 } // namespace torvane

@@ -41,8 +41,10 @@ inline constexpr DesignRect kSuffixLabelPlace{8, 46, 58, 13};
 inline constexpr DesignRect kPrefixFieldPlace{72, 20, 48, 20};
 inline constexpr DesignRect kSuffixFieldPlace{72, 44, 48, 20};
 inline constexpr DesignRect kStatusLabelPlace{2, 8, 382, 14};
-// Toolbar buttons: 46 pixels wide; dividers 2 pixels.
+// Toolbar buttons: 46 pixels wide and 22 high around their 16-pixel pictures; dividers 2 pixels.
 inline constexpr int kToolButtonWidth = 46;
+inline constexpr int kToolButtonHeight = 22;
+inline constexpr int kToolImageEdge = 16;
 inline constexpr int kToolDividerWidth = 2;
 
 // Where the controls that follow the window's edges go in a client area of clientWidth by

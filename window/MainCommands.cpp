@@ -9,6 +9,7 @@
 #include "window/Layout.h"
 #include "window/LongCommand.h"
 #include "window/MemoryGuard.h"
+#include "window/SettingsLocation.h"
 #include "window/WindowPlacement.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ void ShowError(ErrorBox& errors, std::string_view message)
 }
 
 MainCommands::MainCommands(FrontEnd front, std::string settingsPath)
-    : SettingsFile(std::move(settingsPath)), front_(front)
+    : SettingsFile(settingsPath), front_(front), settingsPath_(std::move(settingsPath))
 {}
 
 void MainCommands::FormCreate()
@@ -140,6 +141,8 @@ void MainCommands::FormClose()
     settings.alignmentItem = front_.options.alignmentItem();
     settings.prefix = FieldText(front_.options.prefix());
     settings.suffix = FieldText(front_.options.suffix());
+    // A folder that cannot be made is reported by the write that follows.
+    MakeSettingsFolder(settingsPath_);
     if (!SaveSettings(SettingsFile, settings).ok())
         throw UserError(SettingsFile.WriteErrorMessage());
 }
@@ -220,9 +223,8 @@ bool MainCommands::replaceEditorText(std::string& text, Progress& phase, Progres
     std::unique_ptr<EditorLoad> load = front_.editor.beginLoad(text.size());
     bool complete = false;
     front_.busy.runAside(progress, [&] {
+        // The text's memory goes back as the load takes it, before the swap.
         complete = LoadInPieces(*load, text, phase);
-        // The editor holds its own copy now: the text's memory goes back before the swap.
-        text = std::string();
     });
     if (!complete)
         return false;
@@ -266,10 +268,9 @@ void MainCommands::TBut_PasteClick()
     const BusyCursor busy(front_.busy);
     front_.editor.selectAll();
     // A clipboard without text (an image, say) is left as it is, and so is the editor.
-    std::optional<std::string> text = front_.clipboard.text();
+    std::optional<std::string> text = plainClipboardText();
     if (!text)
         return;
-    front_.clipboard.setText(*text);
 
     const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kPasteProgress);
     PhaseProgress preparing(*progress, 0, 1, 3);
@@ -277,9 +278,8 @@ void MainCommands::TBut_PasteClick()
     std::string pasted;
     bool cancelled = false;
     front_.busy.runAside(*progress, [&] {
-        pasted = PastedText(*text);
+        pasted = textToInsert(*text);
         text.reset();
-        EnsureRoomFor(front_.editor, pasted);
         cancelled = !preparing.advance(1, 1);
     });
     // The whole text is replaced: once in, it no longer came from a file. The editor's change
@@ -372,18 +372,28 @@ void MainCommands::pasteAtSelection()
 {
     const GiveBackMemory giveBack;
     const BusyCursor busy(front_.busy);
+    if (const std::optional<std::string> text = plainClipboardText())
+        insertPasted(*text);
+}
+
+std::optional<std::string> MainCommands::plainClipboardText()
+{
     std::optional<std::string> text = front_.clipboard.text();
-    if (!text)
-        return;
-    front_.clipboard.setText(*text);
-    insertPasted(*text);
+    if (text)
+        front_.clipboard.setText(*text);
+    return text;
+}
+
+std::string MainCommands::textToInsert(std::string_view text) const
+{
+    std::string pasted = PastedText(text);
+    EnsureRoomFor(front_.editor, pasted);
+    return pasted;
 }
 
 void MainCommands::insertPasted(std::string_view text)
 {
-    const std::string pasted = PastedText(text);
-    EnsureRoomFor(front_.editor, pasted);
-    front_.editor.insertAtSelection(pasted);
+    front_.editor.insertAtSelection(textToInsert(text));
 }
 
 void MainCommands::DropText(std::string_view text)

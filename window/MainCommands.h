@@ -128,10 +128,7 @@ struct FrontEnd
 };
 
 // Shows a failure in the error box: the application title as caption, the message with the
-// full-stop rule applied. The window's messages are the design's own words ("Cannot open file
-// %s"): the system's reason, which core carries with every file failure and torvane-number
-// prints after its sentence, is dropped here, so that the box reads the same on every system and
-// in every language the system speaks.
+// full-stop rule applied.
 void ShowError(ErrorBox& errors, std::string_view message);
 
 // Runs one handler so that no exception escapes into the toolkit: a failure ends the handler
@@ -139,7 +136,11 @@ void ShowError(ErrorBox& errors, std::string_view message);
 // false when the handler failed.
 template <typename Handler> bool RunHandler(ErrorBox& errors, Handler&& handler) noexcept;
 
-// The main window's commands and events, named as the window's handlers are.
+// The main window's commands and events, named as the window's handlers are. Where a file fails
+// (open, save, the settings written at close) the box shows the message core words for the
+// failure and drops the system's reason its FileResult carries, which torvane-number prints
+// after the sentence: the window's boxes then read the same on every system and in every
+// language the system speaks.
 class MainCommands
 {
 public:
@@ -151,7 +152,9 @@ public:
     void FormCreate();
     // The window's first showing: centred on the desktop unless FormCreate kept a stored position.
     void FormFirstShow();
-    // Writes the settings; throws UserError when the settings file refuses a write.
+    // Writes the settings, first making the settings file's folder (the user's own folder is made
+    // when the settings are first written, not before); throws UserError when the settings file
+    // refuses a write.
     void FormClose();
     // The window was asked to close: runs FormClose, shows its failure, and says whether the close
     // may go ahead.
@@ -207,9 +210,16 @@ private:
     bool replaceEditorText(std::string& text, Progress& phase, Progress& progress);
     void copySelection();
     void pasteAtSelection();
+    // Makes the clipboard plain text: its text is read and put back as its only format. Nothing
+    // when it holds no text (an image, say), and the clipboard is then left as it is.
+    std::optional<std::string> plainClipboardText();
+    // A pasted or dropped text as the editor takes it (PastedText), once the memory to hold it
+    // has been found.
+    std::string textToInsert(std::string_view text) const;
     void insertPasted(std::string_view text);
 
     FrontEnd front_;
+    std::string settingsPath_;
     TextEncoding textEncoding_ = TextEncoding::Utf8;
     // The byte a UTF-16 file of odd length ended in: written back after the text, where it was.
     std::string strayByte_;

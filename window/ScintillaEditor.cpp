@@ -1,5 +1,7 @@
 #include "window/ScintillaEditor.h"
 
+#include "window/Design.h"
+
 #include <ILoader.h>
 #include <Scintilla.h>
 #include <cmath>
@@ -79,9 +81,9 @@ constexpr std::uintptr_t kForeignKeys[] = {
 };
 
 // A colour as Scintilla takes it: 0xBBGGRR.
-constexpr std::intptr_t Colour(int red, int green, int blue)
+constexpr std::intptr_t Colour(RgbColour colour)
 {
-    return red | (green << 8) | (blue << 16);
+    return colour.red | (colour.green << 8) | (colour.blue << 16);
 }
 
 } // namespace
@@ -118,18 +120,20 @@ ScintillaEditor::ScintillaEditor(DirectFunction function, std::intptr_t pointer,
     : function_(function), pointer_(pointer), changed_(std::move(changed))
 {}
 
-void ScintillaEditor::configure(std::string_view fontName, double fontPoints)
+void ScintillaEditor::configure()
 {
-    const std::string font(fontName);
+    const std::string font(kEditorFont.family);
+    // Scintilla takes a size in points, which it scales to the screen as the design's pixels are.
+    const double points = kEditorFont.pixelHeight * 72.0 / 96.0;
     send(SCI_STYLERESETDEFAULT);
     send(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<std::intptr_t>(font.c_str()));
     send(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT,
-         static_cast<std::intptr_t>(std::lround(fontPoints * SC_FONT_SIZE_MULTIPLIER)));
+         static_cast<std::intptr_t>(std::lround(points * SC_FONT_SIZE_MULTIPLIER)));
     // Black on the designed light grey, whatever the desktop's colours.
-    send(SCI_STYLESETFORE, STYLE_DEFAULT, Colour(0, 0, 0));
-    send(SCI_STYLESETBACK, STYLE_DEFAULT, Colour(224, 224, 224));
+    send(SCI_STYLESETFORE, STYLE_DEFAULT, Colour(kFieldText));
+    send(SCI_STYLESETBACK, STYLE_DEFAULT, Colour(kFieldBackground));
     send(SCI_STYLECLEARALL);
-    send(SCI_SETCARETFORE, Colour(0, 0, 0));
+    send(SCI_SETCARETFORE, Colour(kFieldText));
 
     send(SCI_SETMARGINS, 0);
     send(SCI_SETMARGINLEFT, 0, 2);

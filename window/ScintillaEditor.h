@@ -29,10 +29,9 @@ public:
     // new text has taken the old one's place.
     ScintillaEditor(DirectFunction function, std::intptr_t pointer, std::function<void()> changed);
 
-    // Sets the control up as the design's editor: its font and colours, no margins, no wrapping,
-    // both scroll bars as needed, the keys of a plain edit control, no menu of its own. fontName
-    // and fontPoints are the design font as the front end resolved it.
-    void configure(std::string_view fontName, double fontPoints);
+    // Sets the control up as the design's editor: its font and colours (Design.h), no margins, no
+    // wrapping, both scroll bars as needed, the keys of a plain edit control, no menu of its own.
+    void configure();
 
     // Forwards one of the control's notifications (SCNotification's code and modificationType).
     void notified(unsigned int code, int modificationType);

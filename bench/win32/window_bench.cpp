@@ -174,9 +174,9 @@ int RunCommands(long lines, int length)
     PrintedErrors errors;
     NoTargets targets;
     ProgramWindows windows;
-    SystemClipboard clipboard(windows);
-    SystemBusyIndicator busy(windows);
-    SystemScreens screens;
+    Win32Clipboard clipboard(windows);
+    Win32BusyIndicator busy(windows);
+    Win32Screens screens;
     TForm2 form2(targets, busy, windows);
     TForm1 form(MainWindowServices{dialogs, clipboard, errors, busy, screens, windows, false},
                 form2, Narrow((folder / L"Torvane.ini").wstring()));

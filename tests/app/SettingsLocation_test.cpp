@@ -1,7 +1,6 @@
 // Where the settings file lives: beside the executable when the program may write there,
 // otherwise in the user's configuration folder, which is made when the settings are first written.
 
-#include "app/SettingsLocation.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/core/FileTestSupport.h"
 #include "window/SettingsLocation.h"
@@ -216,8 +215,6 @@ private slots:
             QDir::toNativeSeparators(root.filePath(QStringLiteral("config/Torvane/Torvane.ini")));
         {
             Program program(file);
-            SettingsFolderOnClose folderOnClose(file);
-            program.form1->installEventFilter(&folderOnClose);
             QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("config"))));
             QVERIFY(program.showAndActivate());
             program.form1->Edit_After->setText(QStringLiteral(") "));

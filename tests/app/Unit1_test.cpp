@@ -1,8 +1,8 @@
 // The main window: start-up state, stored settings, closing, shortcuts and the editor's keys.
 
+#include "app/QtRadioGroup.h"
 #include "app/QtServices.h"
 #include "app/QtText.h"
-#include "app/RadioGroup.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QAbstractItemView>
@@ -47,7 +47,7 @@ private slots:
         Program program(iniName());
         TForm1& form = *program.form1;
         QVERIFY(program.showAndActivate());
-        QCOMPARE(form.windowTitle(), QStringLiteral("Torvane  ver 1.0"));
+        QCOMPARE(form.windowTitle(), ToQString(kApplicationTitle));
         QCOMPARE(form.size(), QSize(402, 329)); // 410×356 with the designed frame
         QCOMPARE(form.RGr_Empty->itemIndex(), 0);
         QCOMPARE(form.RGr_Align->itemIndex(), 1);
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(program.form1->isVisible());
         QCOMPARE(errors.messages,
                  QStringList{QStringLiteral("Unable to write to %1.").arg(iniName())});
-        QCOMPARE(errors.captions, QStringList{QStringLiteral("Torvane  ver 1.0")});
+        QCOMPARE(errors.captions, QStringList{ToQString(kApplicationTitle)});
 
         QVERIFY(QDir(iniName()).removeRecursively());
         QVERIFY(program.form1->close());

@@ -215,14 +215,13 @@ void Unit2Test::linkTargets_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("expected");
 
-    const QString title = QStringLiteral("Torvane  ver 1.0");
+    const QString title = ToQString(kApplicationTitle);
     QTest::newRow("web link, lower-cased after http://")
         << false << Qt::LeftButton << title
         << QStringList{QStringLiteral("http://torvane.example.org")};
     QTest::newRow("mail link, subject with both spaces unencoded")
         << true << Qt::LeftButton << title
-        << QStringList{
-               QStringLiteral("mailto:author@torvane.example.org?subject=Torvane  ver 1.0")};
+        << QStringList{QStringLiteral("mailto:author@torvane.example.org?subject=") + title};
     QTest::newRow("right click on the web link opens nothing")
         << false << Qt::RightButton << title << QStringList();
     QTest::newRow("right click on the mail link opens nothing")

@@ -4,9 +4,9 @@
 // a clipboard that lives in memory, and a recorder of the error boxes that would have been shown.
 
 #include "app/EditorView.h"
+#include "app/QtRadioGroup.h"
 #include "app/QtServices.h"
 #include "app/QtText.h"
-#include "app/RadioGroup.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "core/UserError.h"

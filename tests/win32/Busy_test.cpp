@@ -37,7 +37,7 @@ protected:
 
     std::atomic<std::uint64_t> now{1000};
     Windows windows;
-    SystemBusyIndicator busy{windows.windows, [this] { return now.load(); }};
+    Win32BusyIndicator busy{windows.windows, [this] { return now.load(); }};
 };
 
 TEST_F(ProgressTest, TheDialogShowsOnlyAfterTheDelayAndEachWayOfCancellingEndsTheWork)

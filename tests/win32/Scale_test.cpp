@@ -83,7 +83,7 @@ TEST(Scale, EveryCaptionOfTheMainWindowIsWhole)
 
     // A radio button's text beside its round mark: the size the button asks for (measured by
     // the control itself where it can), within the button.
-    for (const RadioGroup* group : {&form.RGr_Align, &form.RGr_Empty}) {
+    for (const Win32RadioGroup* group : {&form.RGr_Align, &form.RGr_Empty}) {
         for (const HWND item : group->items()) {
             SIZE ideal{};
             const int mark = SystemMetricForDpi(SM_CXMENUCHECK, dpi) + Scaled(4, dpi);

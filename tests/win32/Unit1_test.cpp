@@ -108,7 +108,7 @@ TEST(MainWindow, StoredSettingsBecomeTheControlsAndGoBackUnchanged)
         Windows windows(ini);
         EXPECT_EQ(windows.form1().RGr_Empty.itemIndex(), c.emptyLines) << c.stored;
         EXPECT_EQ(windows.form1().RGr_Align.itemIndex(), c.alignment) << c.stored;
-        const auto checked = [](const RadioGroup& group) {
+        const auto checked = [](const Win32RadioGroup& group) {
             int count = 0;
             for (const HWND item : group.items())
                 count += SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED;

@@ -123,7 +123,7 @@ struct Modifiers
 class CommandsBusy final : public BusyIndicator
 {
 public:
-    explicit CommandsBusy(SystemBusyIndicator& busy) : busy_(busy) {}
+    explicit CommandsBusy(Win32BusyIndicator& busy) : busy_(busy) {}
 
     bool cancelAtFirstReport = false;
 
@@ -151,7 +151,7 @@ private:
         std::unique_ptr<Progress> shown;
         const bool cancels;
     };
-    SystemBusyIndicator& busy_;
+    Win32BusyIndicator& busy_;
 };
 
 class Windows
@@ -246,10 +246,10 @@ public:
     RecordedErrors errors;
     RecordedTargets targets;
     ProgramWindows windows;
-    SystemClipboard clipboard{windows};
-    SystemBusyIndicator busy{windows};
+    Win32Clipboard clipboard{windows};
+    Win32BusyIndicator busy{windows};
     CommandsBusy commandsBusy{busy};
-    SystemScreens screens;
+    Win32Screens screens;
 
 private:
     static void holdModifiers(Modifiers modifiers, UINT key, bool down)

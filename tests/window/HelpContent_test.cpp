@@ -71,8 +71,8 @@ TEST(HelpContentTest, TheDateLineEndsWithTheMonthAt97Characters)
 TEST(HelpContentTest, LinksGoToTheLowerCasedAddressesUnencoded)
 {
     EXPECT_EQ(SiteTarget(), "http://torvane.example.org");
-    EXPECT_EQ(MailTarget("Torvane  ver 1.0"),
-              "mailto:author@torvane.example.org?subject=Torvane  ver 1.0");
+    EXPECT_EQ(MailTarget(kApplicationTitle),
+              "mailto:author@torvane.example.org?subject=" + std::string(kApplicationTitle));
 
     struct Opener final : TargetOpener
     {
@@ -84,10 +84,27 @@ TEST(HelpContentTest, LinksGoToTheLowerCasedAddressesUnencoded)
     help.SText_PostClick();
     EXPECT_EQ(opener.targets,
               (std::vector<std::string>{"http://torvane.example.org",
-                                        "mailto:author@torvane.example.org?subject=Torvane  ver "
-                                        "1.0"}));
+                                        "mailto:author@torvane.example.org?subject=" +
+                                            std::string(kApplicationTitle)}));
     EXPECT_EQ(SiteHint(), "Посетить сайт автора:\r\nTorvane.Example.org");
     EXPECT_EQ(MailHint(), "Написать автору:\r\nAuthor@Torvane.Example.org");
+}
+
+TEST(HelpContentTest, TheFirstShowingAloneCentresTheWindowOnTheDesktop)
+{
+    struct NoTargets final : TargetOpener
+    {
+        void open(std::string_view) override {}
+    } opener;
+    HelpCommands help(opener);
+    EXPECT_EQ(help.FormShow(398, 448, {0, 0, 2560, 1024}), (ScreenRect{1081, 288, 398, 448}));
+    // Hidden and shown again, the window stays where the user left it, also on another desktop.
+    EXPECT_EQ(help.FormShow(398, 448, {0, 0, 800, 600}), std::nullopt);
+    EXPECT_EQ(help.FormShow(398, 448, {0, 0, 800, 600}), std::nullopt);
+
+    // A desktop smaller than the window puts it at the top-left corner, never off it.
+    HelpCommands onSmallDesktop(opener);
+    EXPECT_EQ(onSmallDesktop.FormShow(1000, 700, {0, 0, 800, 600}), (ScreenRect{0, 0, 1000, 700}));
 }
 
 TEST(HelpContentTest, AsciiLowerTouchesOnlyAToZ)

@@ -1,3 +1,4 @@
+#include "window/HelpLayout.h"
 #include "window/Layout.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,26 @@ TEST(LayoutTest, BoxesFollowTheBottomEdgeAndTheEditorGrowsBothWays)
     const AnchoredPlaces tiny = PlaceAnchoredControls(0, kMinimumClientHeight);
     EXPECT_EQ(tiny.editor.width, 0);
     EXPECT_EQ(tiny.editor.height, 0);
+}
+
+bool Holds(const DesignRect& outer, const DesignRect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top &&
+           inner.left + inner.width <= outer.left + outer.width &&
+           inner.top + inner.height <= outer.top + outer.height;
+}
+
+TEST(LayoutTest, TheHelpWindowsHeaderHoldsTheNameAndTheLinksOverTheHelpText)
+{
+    EXPECT_EQ(kHelpTextPlace, (DesignRect{0, 0, kHelpClientWidth, kHelpClientHeight}));
+    EXPECT_TRUE(Holds(kHelpTextPlace, kHelpHeaderPlace));
+    // The header leaves the help text's scroll bar, at the right edge, free.
+    EXPECT_LT(kHelpHeaderPlace.left + kHelpHeaderPlace.width, kHelpClientWidth - 16);
+    for (const DesignRect& place : {kProgramNamePlace, kSiteLinkPlace, kMailLinkPlace})
+        EXPECT_TRUE(Holds(kHelpHeaderPlace, place))
+            << place.left << "," << place.top << " " << place.width << "x" << place.height;
+    // The web link above the e-mail link, neither over the other.
+    EXPECT_LE(kSiteLinkPlace.top + kSiteLinkPlace.height, kMailLinkPlace.top);
 }
 
 } // namespace

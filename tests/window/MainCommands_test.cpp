@@ -187,6 +187,24 @@ TEST(MainCommandsTest, ARefusedSettingsWriteKeepsTheWindowOpenAndRetries)
     EXPECT_NE(testing::ReadBytes(w.settingsPath()).find("After=. "), std::string::npos);
 }
 
+TEST(MainCommandsTest, TheFirstCloseMakesTheSettingsFolderAndTheNextRunReadsIt)
+{
+    testing::TempDir dir;
+    // The user's own folder, which does not exist before the settings are first written.
+    const std::string settingsPath = dir.file("config/Torvane/Torvane.ini");
+    {
+        FakeWindow first(settingsPath);
+        first.commands.FormCreate();
+        ASSERT_FALSE(std::filesystem::exists(testing::PathOf(dir.file("config"))));
+        first.options.suffixText = ") ";
+        EXPECT_TRUE(first.commands.CloseRequested());
+        EXPECT_EQ(first.errors.messages, std::vector<std::string>{});
+    }
+    FakeWindow next(settingsPath);
+    next.commands.FormCreate();
+    EXPECT_EQ(next.options.suffixText, ") ");
+}
+
 TEST(MainCommandsTest, CloseButtonAsksTheWindowToClose)
 {
     Window w;

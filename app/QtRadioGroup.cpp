@@ -1,4 +1,4 @@
-#include "app/RadioGroup.h"
+#include "app/QtRadioGroup.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -6,7 +6,7 @@
 
 namespace torvane {
 
-RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+QtRadioGroup::QtRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(this)
 {
     // Items share the space below the caption in rows of equal height.
@@ -20,12 +20,12 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget
     }
 }
 
-int RadioGroup::itemIndex() const
+int QtRadioGroup::itemIndex() const
 {
     return buttons_.checkedId();
 }
 
-void RadioGroup::setItemIndex(int index)
+void QtRadioGroup::setItemIndex(int index)
 {
     index = std::clamp(index, -1, count() - 1);
     if (index >= 0) {
@@ -40,12 +40,12 @@ void RadioGroup::setItemIndex(int index)
     buttons_.setExclusive(true);
 }
 
-QRadioButton* RadioGroup::item(int index) const
+QRadioButton* QtRadioGroup::item(int index) const
 {
     return static_cast<QRadioButton*>(buttons_.button(index));
 }
 
-int RadioGroup::count() const
+int QtRadioGroup::count() const
 {
     return static_cast<int>(buttons_.buttons().size());
 }

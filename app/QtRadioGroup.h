@@ -10,10 +10,10 @@ namespace torvane {
 
 // A group box of radio buttons with an item index: -1 when no item is chosen. Setting an index
 // clamps it to -1 ... last item.
-class RadioGroup : public QGroupBox
+class QtRadioGroup : public QGroupBox
 {
 public:
-    RadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+    QtRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
     int itemIndex() const;
     void setItemIndex(int index);
     QRadioButton* item(int index) const;
