@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace torvane {
@@ -61,6 +62,8 @@ private:
 };
 
 // Appends text to load a piece at a time, reporting progress; false when the user cancelled.
-bool LoadInPieces(EditorLoad& load, std::string_view text, Progress& progress);
+// text is used up: the memory of each piece goes back to the system once the load has it, and
+// text is empty on return.
+bool LoadInPieces(EditorLoad& load, std::string& text, Progress& progress);
 
 } // namespace torvane

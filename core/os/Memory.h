@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstddef>
+
 namespace torvane::os {
+
+// Gives the memory of the whole pages within [start, start + bytes) back to the system at once:
+// the caller has used those bytes up and will only free them, so their content is lost. A text
+// handed on a piece at a time then costs its size once, not twice, while it is handed on.
+void DiscardPages(void* start, std::size_t bytes);
 
 // Hands memory the program has freed back to the system where the C library can, so that a
 // command on a big text does not leave the process at its peak.
