@@ -4,19 +4,20 @@
 # F3 and a typed path, is left alone to settle, and its CPU time (user and system, from
 # /proc/PID/stat) is read over a fixed span. Prints one line of figures per case; not a test.
 #
-#   bench/idle_cpu.sh PATH-TO-Torvane [SECONDS [BYTES...]]
-#       (default: 10 seconds; an empty editor, lines of 2 MB and 4 MB; SETTLE=seconds to wait
-#       after opening, 8 unless set)
+#   bench/idle_cpu.sh PATH-TO-Torvane [SECONDS [CASE...]]
+#       (default: 10 seconds; an empty editor, lines of 2 MB and 4 MB, and a million lines of 50
+#       bytes; a CASE is the bytes of the one line, or LINESxBYTES for that many lines of that
+#       many bytes, break included; SETTLE=seconds to wait after opening, 8 unless set)
 #
-# Each case is measured twice: with the caret where opening leaves it (the start of the line)
-# and at the end of the line (End). Needs Xvfb, openbox, xdotool and xclip.
+# Each case is measured twice: with the caret where opening leaves it (the start of the text)
+# and at the end of the text (Ctrl+End). Needs Xvfb, openbox, xdotool and xclip.
 set -euo pipefail
 
 program=$1
 seconds=${2:-10}
 shift $(($# < 2 ? $# : 2))
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(0 2097152 4194304)
+[ ${#sizes[@]} -gt 0 ] || sizes=(0 2097152 4194304 1000000x50)
 settle=${SETTLE:-8}
 
 source "$(dirname "$0")/../tests/e2e/virtual_display.sh"
@@ -57,24 +58,37 @@ make_line() {
         printf "%s", substr(s, 1, n) }' > "$file"
 }
 
+# The text of a case into $2: one line of $1 bytes, or for LINESxBYTES that many lines of that many
+# bytes each, LF included. Prints the text's size.
+make_text() {
+    if [[ $1 == *x* ]]; then
+        awk -v n="${1%x*}" -v b="${1#*x}" 'BEGIN { s = "alpha beta 0123456789 data line "
+            while (length(s) < b) s = s s
+            for (i = 0; i < n; i++) printf "%s\n", substr(s, 1, b - 1) }' > "$2"
+    else
+        make_line "$1" "$2"
+    fi
+    stat -c %s "$2"
+}
+
 # The process's resident memory at the end of the span, in MiB.
 resident() { awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
 
-printf '%-12s %-8s %-26s %s\n' "line bytes" "caret" "CPU of one core over ${seconds} s" \
+printf '%-12s %-8s %-26s %s\n' "case" "caret" "CPU of one core over ${seconds} s" \
     "resident MiB"
 for size in "${sizes[@]}"; do
-    make_line "$size" "$work/files/line.txt"
+    bytes=$(make_text "$size" "$work/files/line.txt")
     rm -f "$work/bin/Torvane.ini"
     LC_ALL=C.UTF-8 LANGUAGE= "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
     pid=$!
     pids+=($pid)
-    window=$(timeout 20 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
+    window=$(find_window 20 --name '^Torvane  ver 1\.0$') \
         || fail "the main window did not appear"
     xdotool windowactivate --sync "$window"
     sleep 0.5
-    if [ "$size" -gt 0 ]; then
+    if [ "$bytes" -gt 0 ]; then
         key F3
-        dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -n1) \
+        dialog=$(find_window 10 --onlyvisible --name '^Open$') \
             || fail "the open dialog did not appear"
         xdotool windowactivate --sync "$dialog"
         sleep 0.5
@@ -85,8 +99,8 @@ for size in "${sizes[@]}"; do
     fi
     sleep "$settle"
     printf '%-12s %-8s %-26s %s\n' "$size" start "$(idle_share "$pid") %" "$(resident "$pid")"
-    if [ "$size" -gt 0 ]; then
-        key End
+    if [ "$bytes" -gt 0 ]; then
+        key ctrl+End
         sleep "$settle"
         printf '%-12s %-8s %-26s %s\n' "$size" end "$(idle_share "$pid") %" "$(resident "$pid")"
         # The figures stand for the text only if the text was there: it is copied out whole.
@@ -94,10 +108,10 @@ for size in "${sizes[@]}"; do
         copied=0
         for _ in $(seq 40); do
             copied=$( (timeout 20 xclip -selection clipboard -o 2> /dev/null || true) | wc -c)
-            [ "$copied" -eq "$size" ] && break
+            [ "$copied" -eq "$bytes" ] && break
             sleep 0.5
         done
-        [ "$copied" -eq "$size" ] || fail "the editor held $copied bytes, not $size"
+        [ "$copied" -eq "$bytes" ] || fail "the editor held $copied bytes, not $bytes"
     fi
     xdotool windowactivate --sync "$window"
     key alt+F4

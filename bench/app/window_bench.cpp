@@ -29,6 +29,7 @@
 #include <Scintilla.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -80,10 +81,26 @@ double CommandLineSeconds(const QString& input, const QString& output)
     return Seconds(timer);
 }
 
-// Types one character with the caret at the end of the text and lets the window paint it; the
-// time from the key's press to the painted window.
+// Types one character with the caret at the end of the text and lets the window paint what the
+// key changed; the time from the key's press to the painted window.
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 double KeyAtTheEnd(TForm1& form)
 {
+    PaintCounter counter(form.REdit->viewport());
     form.REdit->send(SCI_DOCUMENTEND);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
@@ -91,9 +108,15 @@ double KeyAtTheEnd(TForm1& form)
     timer.start();
     QApplication::sendEvent(form.REdit, &press);
     QApplication::sendEvent(form.REdit, &release);
-    form.REdit->viewport()->repaint();
+    // The paint the key asked for (what the control marked as changed), as the event loop would
+    // make it next.
     Settle();
-    return Seconds(timer);
+    const double seconds = Seconds(timer);
+    if (counter.paints == 0) {
+        std::fprintf(stderr, "error: a key at the end was not painted\n");
+        std::exit(1);
+    }
+    return seconds;
 }
 
 // 100 keys at the end right after a load: their median, and the worst of the first 20.
