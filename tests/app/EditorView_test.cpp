@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -394,6 +395,58 @@ private slots:
         QTest::keyClick(editor_, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(text(), QStringLiteral("a\n\nb"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 3"));
+    }
+
+    // What an input method asks around the caret is the caret's line, never the text before or
+    // after it: in a text of many lines without an empty one, at its end, between two lines and
+    // with a selection reaching back over a break. Offsets are UTF-16 units of the line.
+    void inputMethodQueriesAnswerFromTheCaretsLine_data()
+    {
+        QTest::addColumn<int>("anchorBack"); // bytes from the caret back to the anchor
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("anchor");
+        QTest::newRow("at the end") << 0 << QStringLiteral("ж last") << QString() << 6;
+        QTest::newRow("selection over a break") << 12 << QStringLiteral("ж last") << QString() << 0;
+    }
+    void inputMethodQueriesAnswerFromTheCaretsLine()
+    {
+        QFETCH(int, anchorBack);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, anchor);
+        QString body;
+        for (int line = 0; line < 20000; ++line)
+            body += QStringLiteral("line %1 of a text with no empty line\n").arg(line);
+        editor_->setPlainText(body + QStringLiteral("ж last"));
+        editor_->setFocus();
+        const auto end = editor_->send(SCI_GETLENGTH);
+        editor_->send(SCI_SETSEL, end - anchorBack, end);
+        QCOMPARE(editor_->inputMethodQuery(Qt::ImSurroundingText).toString(), before + after);
+        QCOMPARE(editor_->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), before);
+        QCOMPARE(editor_->inputMethodQuery(Qt::ImTextAfterCursor).toString(), after);
+        QCOMPARE(editor_->inputMethodQuery(Qt::ImCursorPosition).toInt(), int(before.size()));
+        QCOMPARE(editor_->inputMethodQuery(Qt::ImAnchorPosition).toInt(), anchor);
+    }
+
+    // A character an input method composes goes in at the caret as typing would: the preedit
+    // text is shown meanwhile but never kept, the commit is one undo step and raises the change
+    // event.
+    void anInputMethodsCommitGoesInAtTheCaret()
+    {
+        editor_->setPlainText(QStringLiteral("ab\ncd"));
+        editor_->setFocus();
+        editor_->send(SCI_GOTOPOS, 4);
+        QInputMethodEvent preedit(QStringLiteral("ни"), {});
+        QApplication::sendEvent(editor_, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("ё"));
+        QApplication::sendEvent(editor_, &commit);
+        QCOMPARE(text(), QStringLiteral("ab\ncёd"));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
+        QVERIFY(editor_->editor().canUndo());
+        QTest::keyClick(editor_, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(), QStringLiteral("ab\ncd"));
     }
 
     void typingAndPastingCanBeUndone_data()

@@ -390,6 +390,9 @@ private slots:
             } else {
                 auto* button = dialog->findChild<QPushButton*>();
                 QVERIFY(button);
+                // The button shows whole: inside the dialog, at least as tall as its text needs.
+                QVERIFY(dialog->rect().contains(button->geometry()));
+                QVERIFY(button->height() >= button->sizeHint().height());
                 QTest::mouseClick(button, Qt::LeftButton);
             }
         };
