@@ -5,6 +5,7 @@
 
 #include "core/Version.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/CiRun.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/ProcessRunner.h"
 #if !defined(_WIN32)
@@ -1064,7 +1065,7 @@ TEST_F(TorvaneNumber, AnOutputFileKeepsItsAccessListAndAttributes)
     const std::unique_ptr<torvane::testing::TempDir> folder =
         torvane::testing::FolderWithAccessLists(whyNot);
     if (!folder)
-        GTEST_SKIP() << whyNot;
+        TORVANE_SKIP_FOR_WANT_OF(whyNot);
     const std::string input = folder->file("in.txt");
     const std::string output = folder->file("out.txt");
     WriteFile(input, "a\n");

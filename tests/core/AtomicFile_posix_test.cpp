@@ -5,6 +5,7 @@
 #include "core/TextFile.h"
 #include "core/os/File.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/CiRun.h"
 #include "tests/support/SystemCallStop.h"
 
 #include <cerrno>
@@ -523,7 +524,7 @@ TEST(AtomicFileWriter, AReplacementKeepsTheAccessListAndExtendedAttributes)
     std::string whyNot;
     const std::unique_ptr<TempDir> dir = testing::FolderWithAccessLists(whyNot);
     if (!dir)
-        GTEST_SKIP() << whyNot;
+        TORVANE_SKIP_FOR_WANT_OF(whyNot);
     const std::string path = dir->file("shared.txt");
     WriteBytes(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -551,7 +552,7 @@ TEST(AtomicFileWriter, AReplacementGainsNoAccessListTheOldFileLacked)
     std::string whyNot;
     const std::unique_ptr<TempDir> dir = testing::FolderWithAccessLists(whyNot);
     if (!dir)
-        GTEST_SKIP() << whyNot;
+        TORVANE_SKIP_FOR_WANT_OF(whyNot);
     const std::string path = dir->file("private.txt");
     WriteBytes(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);

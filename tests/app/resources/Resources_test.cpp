@@ -2,6 +2,8 @@
 // window library, of the sizes the toolbar and the platforms ask for, with transparency; and
 // the Windows icon file holding the same pictures.
 
+#include "tests/support/CiRun.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -95,8 +97,11 @@ private slots:
     // in Explorer and on the taskbar only.
     void windowsIconHoldsEverySize()
     {
-        if (!QImageReader::supportedImageFormats().contains("ico"))
+        if (!QImageReader::supportedImageFormats().contains("ico")) {
+            if (torvane::testing::InCiRun())
+                QFAIL("a CI run must have Qt's ico image-format plugin");
             QSKIP("Qt's ico image-format plugin is not installed");
+        }
         QImageReader reader(QStringLiteral(TORVANE_ICON_FILE), "ico");
         QCOMPARE(reader.imageCount(), int(std::size(kIconSizes)));
         QList<int> found;
