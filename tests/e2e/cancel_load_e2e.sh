@@ -40,8 +40,7 @@ short=$work/files/short.txt
 env LC_ALL=C.UTF-8 LANGUAGE= "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-main_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' |
-    head -n1) || fail "the main window did not appear"
+main_window=$(find_window 60 --onlyvisible --name '^Torvane  ver 1\.0$') || fail "the main window did not appear"
 timeout 20 xdotool windowactivate --sync "$main_window" || fail "the main window was not activated"
 
 alive() {
@@ -94,7 +93,7 @@ hold_short() {
 answer_open_dialog() {
     xdotool key --clearmodifiers F3
     local dialog
-    dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '^Open$' | head -n1) ||
+    dialog=$(find_window 60 --onlyvisible --name '^Open$') ||
         fail "the open dialog did not appear"
     timeout 20 xdotool windowactivate --sync "$dialog" || fail "the open dialog was not activated"
     xdotool key ctrl+a

@@ -63,8 +63,7 @@ env XDG_CONFIG_HOME="$work/config" XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5
     "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
-    | head -n1) || fail "the main window did not appear"
+main_window=$(find_window 20 --onlyvisible --name '^Torvane  ver 1\.0$') || fail "the main window did not appear"
 xdotool windowactivate --sync "$main_window"
 sleep 0.5
 
@@ -90,7 +89,7 @@ expect_readable "suffix field" 224,224,224 4.5 "$main_window" 211 279 40 14
 
 step "the help text reads on its teal"
 key F1
-help_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Помощь$' | head -n1) \
+help_window=$(find_window 10 --onlyvisible --name '^Помощь$') \
     || fail "the help window did not appear"
 sleep 0.5
 expect_readable "help text" 0,128,128 4 "$help_window" 10 90 300 60

@@ -25,8 +25,7 @@ check_start() {
     local pid=$!
     pids+=($pid)
     local window
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
-        | head -n1) || fail "$name: the main window was never mapped"
+    window=$(find_window 30 --onlyvisible --name '^Torvane  ver 1\.0$') || fail "$name: the main window was never mapped"
     local info X Y WIDTH HEIGHT
     info=$(xwininfo -id "$window")
     grep -q 'Map State: IsViewable' <<< "$info" || fail "$name: the window is not viewable"

@@ -72,7 +72,7 @@ start_program() {
         LC_ALL=C.UTF-8 "${as_user[@]}" "$prefix/bin/Torvane" > "$work/torvane.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    main_window=$(timeout 20 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
+    main_window=$(find_window 20 --name '^Torvane  ver 1\.0$') \
         || fail "the main window did not appear: $(cat "$work/torvane.log")"
     xdotool windowactivate --sync "$main_window"
     sleep 0.5

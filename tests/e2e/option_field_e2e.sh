@@ -18,8 +18,7 @@ ini="$work/bin/Torvane.ini"
 LC_ALL=C.UTF-8 LANGUAGE= "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
-    | head -n1) || fail "the main window did not appear"
+main_window=$(find_window 20 --onlyvisible --name '^Torvane  ver 1\.0$') || fail "the main window did not appear"
 xdotool windowactivate --sync "$main_window"
 sleep 0.5
 

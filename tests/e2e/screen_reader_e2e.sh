@@ -17,12 +17,12 @@ printf '%s' "$text" > "$work/expected.txt"
 step "the editor read over the accessibility bus"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LC_ALL=C.UTF-8 dbus-run-session -- bash -c '
     "$1" > /dev/null 2>&1 & program=$!
-    window=$(timeout 30 xdotool search --sync --name "^Torvane  ver 1\.0$" | head -n1)
+    window=$(find_window 30 --name "^Torvane  ver 1\.0$")
     xdotool windowactivate --sync "$window"
     printf "%s" "$3" | xclip -selection clipboard -i
     xdotool key --clearmodifiers F6
     /usr/bin/python3 "$2" "$4"; result=$?
-    kill $program; exit $result' _ "$work/bin/Torvane" "$(dirname "$0")/editor_reader.py" \
+    kill $program; wait $program; exit $result' _ "$work/bin/Torvane" "$(dirname "$0")/editor_reader.py" \
     "$text" "$work/expected.txt" > "$work/atspi.log" 2>&1 \
     || fail "screen reader: $(grep -v -e dbus-daemon -e SpiRegistry "$work/atspi.log")"
 echo "PASS"

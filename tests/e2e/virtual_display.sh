@@ -28,6 +28,21 @@ start_display() {
     sleep 1
 }
 
+# Waits up to $1 seconds for a window that xdotool search finds with the other arguments; prints
+# the first one's id. Each search is made anew and its errors are let pass: a search walks the
+# display's windows, and one that goes away meanwhile (another program closing) fails it.
+find_window() {
+    local seconds=$1 id
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        id=$(xdotool search "$@" 2> /dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+export -f find_window
+
 # True once process $1 has ended, within ten seconds.
 wait_gone() {
     for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || return 0; sleep 0.1; done

@@ -38,8 +38,8 @@ start_program() {
     "$wine" "$work/bin/Torvane.exe" > "$work/torvane.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    main_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
-        | head -n1) || fail "the main window did not appear"
+    main_window=$(find_window 60 --onlyvisible --name '^Torvane  ver 1\.0$') ||
+        fail "the main window did not appear"
     xdotool windowactivate --sync "$main_window"
     eventually main_window_active || fail "the main window did not become active"
 }
@@ -51,9 +51,9 @@ main_window_active() { [ "$(xdotool getactivewindow 2> /dev/null)" = "$main_wind
 answer_dialog() {
     local dialog
     key "$1"
-    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "$2" | head -n1) || {
+    dialog=$(find_window 10 --onlyvisible --name "$2") || {
         main_window_active && key "$1"
-        dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$2" | head -n1)
+        dialog=$(find_window 30 --onlyvisible --name "$2")
     } || fail "the dialog '$2' did not appear"
     shift
     xdotool windowactivate --sync "$dialog"
@@ -88,10 +88,19 @@ eventually clipboard_is "$(tr -d '\r' < "$work/files/expected.txt")"$'\n.' \
     || fail "numbered text on the clipboard: '$(clipboard)'"
 
 step "F6 pastes what another program put on the clipboard"
-set_clipboard $'from\nxclip'
-key F6
-key F5
-eventually clipboard_is $'from\nxclip.' || fail "pasted text: '$(clipboard)'"
+# Wine learns of another X program's clipboard from an event of its own; until then it answers
+# with what this program put there last (the numbered text). So the clipboard is set anew and F6
+# pressed again until the pasted text comes back.
+paste_from_xclip() {
+    set_clipboard $'from\nxclip'
+    sleep 0.5
+    key F6
+    key F5
+    for _ in $(seq 30); do clipboard_is $'from\nxclip.' && return 0; sleep 0.1; done
+    return 1
+}
+for _ in $(seq 10); do paste_from_xclip && break; done
+clipboard_is $'from\nxclip.' || fail "pasted text: '$(clipboard)'"
 
 step "Shift+F9 does not number"
 key shift+F9

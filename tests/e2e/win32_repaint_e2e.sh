@@ -32,7 +32,7 @@ eventually() {
 "$wine" "$work/bin/Torvane.exe" > "$work/torvane.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-window=$(timeout 90 xdotool search --sync --onlyvisible --name "$title_pattern" | head -n1) \
+window=$(find_window 90 --onlyvisible --name "$title_pattern") \
     || fail "the main window did not appear"
 xdotool windowactivate --sync "$window"
 

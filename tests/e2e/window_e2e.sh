@@ -19,7 +19,7 @@ start_program() {
     env "$@" LC_ALL=C.UTF-8 LANGUAGE= "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    main_window=$(timeout 20 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
+    main_window=$(find_window 20 --onlyvisible --pid "$program_pid" --name '^Torvane  ver 1\.0$') \
         || fail "the main window did not appear"
     xdotool windowactivate --sync "$main_window"
     sleep 0.5
@@ -29,7 +29,7 @@ start_program() {
 # Typing a name into a file dialog and confirming it.
 answer_dialog() {
     local dialog
-    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n1) \
+    dialog=$(find_window 10 --onlyvisible --name "$1") \
         || fail "the dialog '$1' did not appear"
     xdotool windowactivate --sync "$dialog"
     sleep 0.5
@@ -71,7 +71,7 @@ for _ in $(seq 50); do [ -f "$work/files/out.txt" ] && break; sleep 0.1; done
 step "a path typed so that the completion list shows, Enter, and the next keys arrive whole"
 printf 'second\n' > "$work/files/sample2.txt"
 key F3
-dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -n1) \
+dialog=$(find_window 10 --onlyvisible --name '^Open$') \
     || fail "the open dialog did not appear"
 xdotool windowactivate --sync "$dialog"
 sleep 0.5
@@ -87,7 +87,7 @@ key F4
 
 step "F1 shows the help window, Escape hides it"
 key F1
-help_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Помощь$' | head -n1) \
+help_window=$(find_window 10 --onlyvisible --name '^Помощь$') \
     || fail "the help window did not appear"
 xdotool windowactivate --sync "$help_window"
 key Escape
@@ -122,7 +122,8 @@ if atspi_available; then
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LC_ALL=C.UTF-8 dbus-run-session -- bash -c '
         "$1" > /dev/null 2>&1 & program=$!
         /usr/bin/python3 "$2"; result=$?
-        kill $program; exit $result' _ "$work/bin/Torvane" "$(dirname "$0")/accessible_names.py" \
+        kill $program; wait $program; exit $result' _ "$work/bin/Torvane" \
+        "$(dirname "$0")/accessible_names.py" \
         > "$work/atspi.log" 2>&1 || fail "accessible names: $(grep -v -e dbus-daemon -e SpiRegistry "$work/atspi.log")"
 else
     echo "   (skipped: python3-gi with Atspi 2.0 or dbus-run-session missing)"
@@ -133,7 +134,7 @@ if ls /usr/share/qt6/translations/qtbase_ru.qm > /dev/null 2>&1; then
     env -u LC_ALL -u LANGUAGE LANG=ru_RU.UTF-8 "$work/bin/Torvane" > "$work/torvane-ru.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    main_window=$(timeout 20 xdotool search --sync --name '^Torvane  ver 1\.0$' | head -n1) \
+    main_window=$(find_window 20 --onlyvisible --pid "$program_pid" --name '^Torvane  ver 1\.0$') \
         || fail "the main window did not appear"
     xdotool windowactivate --sync "$main_window"
     sleep 0.5
@@ -162,8 +163,8 @@ drag_onto_editor() {
     source_pid=$!
     pids+=($source_pid)
     local source_window x y step
-    source_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$source_pid" \
-        --name '^Torvane drag source$' | head -n1) || fail "the drag source did not appear"
+    source_window=$(find_window 20 --onlyvisible --pid "$source_pid" \
+        --name '^Torvane drag source$') || fail "the drag source did not appear"
     # Away from the main window, so that neither covers the other.
     xdotool windowmove --sync "$source_window" 800 600
     xdotool windowactivate --sync "$source_window"

@@ -27,14 +27,6 @@ table() { [ -f "$work/tables/$1.idt" ] && tr -d '\r' < "$work/tables/$1.idt" | t
 property() { table Property | awk -F '\t' -v p="$1" '$1 == p { print $2 }'; }
 has_row() { table "$1" | grep -c "$2" > /dev/null; }
 has_window=$(table File | grep -c $'\tTorvane\\.exe\t' || true)
-# The licence of Scintilla goes with the programs once its sources are vendored.
-has_scintilla=0
-for argument in "$@"; do
-    case "$argument" in
-    -DTORVANE_SOURCE_DIR=*) [ ! -f "${argument#*=}/third_party/scintilla/License.txt" ] || has_scintilla=1 ;;
-    esac
-done
-
 step "the installer's tables"
 [ "$(property ProductName)" = Torvane ] || fail "ProductName: $(property ProductName)"
 [ "$(property ProductVersion)" = "$version" ] || fail "ProductVersion: $(property ProductVersion)"
@@ -84,7 +76,8 @@ expect_installed() {
         || fail "$1: folder '$location'"
     local expected=(LICENSE.txt README.txt torvane-number.exe)
     [ "$has_window" -eq 0 ] || expected+=(Torvane.exe)
-    [ "$has_scintilla" -eq 0 ] || expected+=(Scintilla-License.txt)
+    # The licence of the code of others the programs hold goes with them.
+    expected+=(Scintilla-License.txt)
     [ "$(ls "$program_files" | sort)" = "$(printf '%s\n' "${expected[@]}" | sort)" ] \
         || fail "$1: Program Files\\Torvane holds: $(ls "$program_files")"
     out=$(wine "$program_files/torvane-number.exe" --version 2>&1 | tr -d '\r' | sed -n 1p)

@@ -52,8 +52,8 @@ start_windows_program() {
     (cd "$(dirname "$1")" && exec wine "$(basename "$1")") > "$work/torvane.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
-    main_window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Torvane  ver 1\.0$' \
-        | head -n1) || fail "the window of $1 did not appear: $(cat "$work/torvane.log")"
+    main_window=$(find_window 90 --onlyvisible --name '^Torvane  ver 1\.0$') ||
+        fail "the window of $1 did not appear: $(cat "$work/torvane.log")"
     # Wine maps the window before it takes keys: a key sent earlier would be lost.
     for _ in $(seq 200); do
         xdotool windowactivate --sync "$main_window" 2> /dev/null || true

@@ -15,10 +15,10 @@ step "the zip unpacks into one folder, the programs and the texts side by side"
 unzip -q "$zip" -d "$work/unpacked"
 top=$(basename "$zip" .zip)
 folder="$work/unpacked/$top"
-expected=(LICENSE.txt README.txt torvane-number.exe)
+# Our licence, and that of the code of others the programs hold.
+expected=(LICENSE.txt README.txt Scintilla-License.txt torvane-number.exe)
 [ ! -e "$folder/Torvane.exe" ] || expected+=(Torvane.exe)
 scintilla_license="$source_dir/third_party/scintilla/License.txt"
-[ ! -f "$scintilla_license" ] || expected+=(Scintilla-License.txt)
 listing=$(cd "$work/unpacked" && find . -mindepth 1 | sort)
 wanted=$( (echo "./$top"; printf "./$top/%s\n" "${expected[@]}") | sort)
 [ "$listing" = "$wanted" ] || fail "the zip holds: $listing"
