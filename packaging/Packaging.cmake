@@ -2,7 +2,7 @@
 # - Linux: `cpack -G DEB` in the build folder makes torvane_VERSION_ARCH.deb, placed under /usr;
 # - Windows: `cpack -G ZIP` (or the target torvane-zip) makes Torvane-VERSION-win64.zip, the two
 #   programs side by side with README.txt (from packaging/windows/README.txt.in), LICENSE.txt
-#   and the licences of the code of others they hold (Scintilla-License.txt, once vendored); the
+#   and the licences of the code of others they hold (Scintilla-License.txt); the
 #   target torvane-msi makes Torvane-VERSION-win64.msi with wixl (packaging/windows/MakeMsi.cmake).
 
 set(CPACK_PACKAGE_NAME torvane)
@@ -55,8 +55,7 @@ if(WIN32)
         install(FILES "${_file}" DESTINATION .)
     endfunction()
 
-    # The code of others that the programs hold, each with its licence beside ours. Scintilla
-    # comes once it is vendored; before that the packages hold no more than our own code.
+    # The code of others that the programs hold, each with its licence beside ours: Scintilla.
     set(TORVANE_THIRD_PARTY_NOTICE "")
     set(_torvane_scintilla "${PROJECT_SOURCE_DIR}/third_party/scintilla")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -192,28 +191,27 @@ endif()
 # share/doc holds them.
 if(UNIX AND NOT APPLE)
     include(GNUInstallDirs)
-    # The copyright file in Debian's machine-readable format, its licence text taken from LICENSE:
-    # the paragraphs after the copyright line, each line indented by one space and an empty line
-    # written as " .".
-    file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _torvane_license)
-    string(FIND "${_torvane_license}" "Permission is hereby granted" _torvane_license_start)
-    if(_torvane_license_start LESS 0)
-        message(FATAL_ERROR "LICENSE does not hold the MIT licence's text")
-    endif()
-    string(SUBSTRING "${_torvane_license}" ${_torvane_license_start} -1 _torvane_license)
-    string(STRIP "${_torvane_license}" _torvane_license)
-    string(REPLACE "\n\n" "\n.\n" _torvane_license "${_torvane_license}")
-    string(REPLACE "\n" "\n " TORVANE_LICENSE_DEP5_TEXT " ${_torvane_license}")
-    # Scintilla's licence, from its own License.txt: the text after its title and copyright line.
-    file(READ "${PROJECT_SOURCE_DIR}/third_party/scintilla/License.txt" _torvane_scintilla)
-    string(FIND "${_torvane_scintilla}" "All Rights Reserved" _torvane_scintilla_start)
-    if(_torvane_scintilla_start LESS 0)
-        message(FATAL_ERROR "third_party/scintilla/License.txt is not Scintilla's licence")
-    endif()
-    string(SUBSTRING "${_torvane_scintilla}" ${_torvane_scintilla_start} -1 _torvane_scintilla)
-    string(STRIP "${_torvane_scintilla}" _torvane_scintilla)
-    string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" _torvane_scintilla "${_torvane_scintilla}")
-    string(REPLACE "\n" "\n " TORVANE_SCINTILLA_LICENSE_DEP5_TEXT " ${_torvane_scintilla}")
+    # The copyright file in Debian's machine-readable format. Each licence's text is taken from its
+    # file, from the paragraph that starts with first on: each line indented by one space and an
+    # empty line written as " .".
+    function(torvane_dep5_licence_text file first out)
+        file(READ "${file}" _text)
+        string(FIND "${_text}" "${first}" _start)
+        if(_start LESS 0)
+            message(FATAL_ERROR "${file} does not hold the licence's text (no \"${first}\")")
+        endif()
+        string(SUBSTRING "${_text}" ${_start} -1 _text)
+        string(STRIP "${_text}" _text)
+        string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" _text "${_text}")
+        string(REPLACE "\n" "\n " _text " ${_text}")
+        set(${out} "${_text}" PARENT_SCOPE)
+    endfunction()
+    # Ours: the MIT licence's paragraphs after the copyright line.
+    torvane_dep5_licence_text("${PROJECT_SOURCE_DIR}/LICENSE" "Permission is hereby granted"
+                              TORVANE_LICENSE_DEP5_TEXT)
+    # Scintilla's: the text after its title and copyright line.
+    torvane_dep5_licence_text("${PROJECT_SOURCE_DIR}/third_party/scintilla/License.txt"
+                              "All Rights Reserved" TORVANE_SCINTILLA_LICENSE_DEP5_TEXT)
     set(_torvane_copyright "${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright")
     configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${_torvane_copyright}" @ONLY)
     install(FILES "${_torvane_copyright}"
