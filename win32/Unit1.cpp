@@ -348,7 +348,10 @@ void TForm1::setSuffix(std::string_view text)
 
 void TForm1::setText(std::string_view text)
 {
-    SetControlText(Lab_Count, text);
+    // The status line is set on every change of the editor; the same text again would only
+    // repaint the label on each key.
+    if (ControlText(Lab_Count) != text)
+        SetControlText(Lab_Count, text);
 }
 
 ScreenRect TForm1::bounds() const
