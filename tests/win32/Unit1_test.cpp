@@ -3,10 +3,12 @@
 
 #include "WindowFixture.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/CiRun.h"
 #include "win32/Dpi.h"
 
 #include <algorithm>
 #include <commctrl.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -414,6 +416,52 @@ TEST(MainWindow, ANameWithALoneSurrogateOpensAndSavesThatFile)
     std::sort(names.begin(), names.end());
     EXPECT_TRUE(names == (std::vector<std::wstring>{named.filename().wstring(), L"other.txt"}))
         << "the text was saved under another name";
+}
+
+// Files a program of another system named with bytes that are no UTF-8 (under wine, which lists
+// them with U+FFFD in their place): each opens under the name the system lists it by, and a save
+// under that name writes that file, never one of another name beside it.
+TEST(MainWindow, EveryNameTheSystemListsOpensAndSavesThatFile)
+{
+    const char* foreign = std::getenv("TORVANE_FOREIGN_NAMES");
+    if (!foreign || !*foreign)
+        TORVANE_SKIP_FOR_WANT_OF("no folder of files named by another system "
+                                 "(TORVANE_FOREIGN_NAMES, made by with_foreign_names.sh)");
+    const std::filesystem::path folder = std::filesystem::path(Wide(foreign));
+    std::vector<std::wstring> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        listed.push_back(entry.path().filename().wstring());
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed.size(), 3u);
+
+    Windows windows;
+    const std::filesystem::path other = windows.folder().file(L"other.txt");
+    WriteBytes(other, "gamma");
+    const std::string otherName = TemporaryFolder::utf8(other);
+    for (const std::wstring& name : listed) {
+        const std::filesystem::path named = folder / name;
+        const std::string utf8 = TemporaryFolder::utf8(named);
+        const std::string before = ReadBytes(named);
+        ASSERT_FALSE(before.empty()) << utf8;
+        windows.dialogs.answers.push_back(ChosenFile{utf8, utf8});
+        windows.press(VK_F3);
+        EXPECT_TRUE(windows.errors.texts.empty()) << utf8;
+        // Each file holds one line ended by CR LF, which the editor holds as LF.
+        EXPECT_EQ(windows.editorText(), before.substr(0, before.size() - 2) + "\n") << utf8;
+
+        windows.dialogs.answers.push_back(ChosenFile{otherName, otherName});
+        windows.press(VK_F3);
+        windows.dialogs.answers.push_back(ChosenFile{utf8, utf8});
+        windows.press(VK_F2);
+        EXPECT_TRUE(windows.errors.texts.empty()) << utf8;
+        EXPECT_EQ(ReadBytes(named), "gamma") << utf8;
+        windows.errors.texts.clear();
+    }
+    std::vector<std::wstring> after;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        after.push_back(entry.path().filename().wstring());
+    std::sort(after.begin(), after.end());
+    EXPECT_TRUE(after == listed) << "a text was saved under another name";
 }
 
 TEST(MainWindow, ADroppedFileOpensAndTwoDoNot)
