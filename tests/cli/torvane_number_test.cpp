@@ -867,6 +867,12 @@ TEST_F(TorvaneNumber, AnOutputWrittenInPlaceKilledAnywhereLeavesOneWholeVersion)
                 const int quiet = open("/dev/null", O_WRONLY);
                 dup2(quiet, 1);
                 dup2(quiet, 2);
+                // A sanitizer build's leak check at the exit traces the process itself, which a
+                // process already traced refuses, and would fail the run: it is left out here.
+                const std::string sanitizer =
+                    std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") +
+                    ":detect_leaks=0";
+                setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
                 execl(TORVANE_NUMBER, "torvane-number", self.c_str(), "--output", self.c_str(),
                       static_cast<char*>(nullptr));
                 _exit(127);
