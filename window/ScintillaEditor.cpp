@@ -145,6 +145,10 @@ void ScintillaEditor::configure()
     send(SCI_SETSCROLLWIDTH, 1);
     send(SCI_SETSCROLLWIDTHTRACKING, 1);
     send(SCI_SETENDATLASTLINE, 1);
+    // Typing past the view's right edge scrolls it by three times the 50 pixels kept clear, as an
+    // edit control scrolls by a part of its width, not by a few characters: each sideways scroll
+    // repaints the whole view.
+    send(SCI_SETXCARETPOLICY, CARET_SLOP | CARET_EVEN | CARET_JUMPS, 50);
 
     send(SCI_SETTABWIDTH, 8);
     send(SCI_SETUSETABS, 1);
