@@ -3,8 +3,7 @@
 # that the save must write it in place: at every moment one whole version of the file, the old or
 # the new, is on disk under a name the user can find, the file itself or its copy beside it; and
 # the next open of the file says where the copy is. Each round kills the save at another moment
-# after the save dialog's Return; the rounds together print how many moments found the file
-# partly rewritten.
+# of its write; the rounds together print how many moments found the file partly rewritten.
 # Usage: save_killed_e2e.sh PATH-TO-Torvane PATH-TO-torvane-number
 set -euo pipefail
 
@@ -68,7 +67,9 @@ open_and_number() {
 step "F2 over a file with a second name, killed or stopped at moments of its write"
 torn=0
 copies=0
-for delay in 0.05 0.1 0.15 0.2 0.3 0.4 0.5 0.7 1.0; do
+# Each moment is a time after the save's copy of the old content appeared beside the file (the
+# first step of a write in place), or, for "before", the dialog's Return itself.
+for delay in before 0 0.02 0.05 0.1 0.2 0.35 0.5 0.8; do
     for how in KILL STOP; do
         cp "$files/old.txt" "$files/self.txt"
         rm -f "$files/alias.txt" "$files/self.txt.torvane-backup"
@@ -78,7 +79,16 @@ for delay in 0.05 0.1 0.15 0.2 0.3 0.4 0.5 0.7 1.0; do
         key F2
         type_into_dialog '^Save As$' "$files/self.txt"
         xdotool key Return
-        sleep "$delay"
+        if [ "$delay" != before ]; then
+            # A fast save may make and remove its copy between two looks: the moment is then
+            # the save's end.
+            for _ in $(seq 3000); do
+                [ -e "$files/self.txt.torvane-backup" ] && break
+                cmp -s "$files/self.txt" "$files/new.txt" && break
+                sleep 0.01
+            done
+            sleep "$delay"
+        fi
         kill -s "$how" "$program_pid"
         # A stopped process stands for a machine that lost its power at that moment: what is on
         # disk now is all there is.
