@@ -4,28 +4,16 @@ and checks the names it would say: the toolbar buttons by their hints' words, th
 their labels, the editor by name, and no trace of the hidden shortcut menu.
 Usage: accessible_names.py  (with the program running on the same session bus)"""
 import sys
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+from atspi_support import find_application  # noqa: E402
 
 BUTTONS = ["Новый текст", "Открыть файл", "Сохранить файл", "Копировать весь текст в буфер",
            "Вставить из буфера вместо текста", "Нумеровать строки", "Помощь к программе",
            "Выход из программы"]
-
-
-def find_application(name, seconds=20):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == name:
-                return app
-        time.sleep(0.5)
-    return None
 
 
 def walk(node, found, depth=0):
@@ -49,7 +37,7 @@ def walk_all(node, menus, depth=0):
 
 
 def main():
-    app = find_application("Torvane")
+    app = find_application("Torvane", 20)
     if app is None:
         print("no application 'Torvane' on the accessibility bus")
         return 1

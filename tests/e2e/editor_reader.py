@@ -12,18 +12,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-
-
-def find_application(name, seconds=30):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == name:
-                return app
-        time.sleep(0.5)
-    return None
+from atspi_support import find_application  # noqa: E402
 
 
 def find_editor(node, depth=0):
@@ -48,7 +37,7 @@ def pump(seconds):
 
 def main():
     expected = open(sys.argv[1], encoding="utf-8").read()
-    app = find_application("Torvane")
+    app = find_application("Torvane", 30)
     if app is None:
         print("no application 'Torvane' on the accessibility bus")
         return 1

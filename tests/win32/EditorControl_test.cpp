@@ -411,20 +411,7 @@ private:
 
 void PutFilesOnTheClipboard(HWND owner, const std::vector<std::wstring>& names)
 {
-    std::size_t units = 1;
-    for (const std::wstring& name : names)
-        units += name.size() + 1;
-    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
-    for (const std::wstring& name : names) {
-        std::copy(name.begin(), name.end(), out);
-        out += name.size();
-        *out++ = L'\0';
-    }
-    GlobalUnlock(memory);
+    const HGLOBAL memory = testing::DroppedFilesMemory(names);
     ASSERT_TRUE(OpenClipboard(owner));
     EmptyClipboard();
     SetClipboardData(CF_HDROP, memory);

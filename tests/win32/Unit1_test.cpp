@@ -47,21 +47,7 @@ int Height(const RECT& rect)
 // Posts a drop of the named files on window, as the shell does.
 void DropFiles(HWND window, const std::vector<std::wstring>& names)
 {
-    std::size_t units = 1;
-    for (const std::wstring& name : names)
-        units += name.size() + 1;
-    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
-    for (const std::wstring& name : names) {
-        std::copy(name.begin(), name.end(), out);
-        out += name.size();
-        *out++ = L'\0';
-    }
-    *out = L'\0';
-    GlobalUnlock(memory);
+    const HGLOBAL memory = testing::DroppedFilesMemory(names);
     PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "win32/Unit2.h"
 #include "win32/Wide.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+// DROPFILES
+#include <shlobj.h>
 
 namespace torvane::win32::testing {
 
@@ -97,6 +100,28 @@ private:
     static inline unsigned counter_ = 0;
     std::filesystem::path path_;
 };
+
+// The files named, as the shell hands them over in a drop or on the clipboard (CF_HDROP): a
+// DROPFILES block of wide names, each ended by NUL, and a NUL after the last.
+inline HGLOBAL DroppedFilesMemory(const std::vector<std::wstring>& names)
+{
+    std::size_t units = 1;
+    for (const std::wstring& name : names)
+        units += name.size() + 1;
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& name : names) {
+        std::copy(name.begin(), name.end(), out);
+        out += name.size();
+        *out++ = L'\0';
+    }
+    *out = L'\0';
+    GlobalUnlock(memory);
+    return memory;
+}
 
 inline std::string ReadBytes(const std::filesystem::path& path)
 {
