@@ -6,28 +6,7 @@ Usage: contrast.py FILE.ppm"""
 import sys
 from collections import Counter
 
-
-def read_ppm(name):
-    with open(name, "rb") as f:
-        data = f.read()
-    fields = []
-    position = 0
-    while len(fields) < 4:
-        while data[position:position + 1].isspace():
-            position += 1
-        if data[position:position + 1] == b"#":
-            position = data.index(b"\n", position)
-            continue
-        end = position
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[position:end])
-        position = end
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise SystemExit("not an 8-bit P6 file: %s" % name)
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[position + 1:position + 1 + 3 * width * height]
-    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
+from ppm import read_ppm
 
 
 def luminance(colour):
@@ -44,7 +23,8 @@ def contrast(a, b):
 
 
 def main():
-    counts = Counter(read_ppm(sys.argv[1]))
+    _, _, pixels = read_ppm(sys.argv[1])
+    counts = Counter(tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3))
     background = counts.most_common(1)[0][0]
     best = max(contrast(colour, background) for colour in counts)
     print("%d,%d,%d %.2f" % (background + (best,)))
