@@ -28,6 +28,11 @@ void EditorAccessible::install()
     QAccessible::installFactory(CreateEditorAccessible);
 }
 
+bool EditorAccessible::acceptsRequests() const
+{
+    return view()->editor().acceptsRequests();
+}
+
 EditorView* EditorAccessible::view() const
 {
     auto* view = static_cast<EditorView*>(widget());
@@ -84,17 +89,23 @@ int EditorAccessible::selectionCount() const
 
 void EditorAccessible::addSelection(int startOffset, int endOffset)
 {
+    if (!acceptsRequests())
+        return;
     setSelection(0, startOffset, endOffset);
 }
 
 void EditorAccessible::removeSelection(int selectionIndex)
 {
+    if (!acceptsRequests())
+        return;
     if (selectionIndex == 0)
         view()->send(SCI_SETEMPTYSELECTION, view()->send(SCI_GETCURRENTPOS));
 }
 
 void EditorAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
+    if (!acceptsRequests())
+        return;
     if (selectionIndex == 0)
         view()->send(SCI_SETSEL, view()->positionOfUtf16(startOffset),
                      view()->positionOfUtf16(endOffset));
@@ -107,6 +118,8 @@ int EditorAccessible::cursorPosition() const
 
 void EditorAccessible::setCursorPosition(int position)
 {
+    if (!acceptsRequests())
+        return;
     view()->send(SCI_GOTOPOS, view()->positionOfUtf16(position));
 }
 
@@ -184,6 +197,8 @@ void EditorAccessible::insertText(int offset, const QString& text)
 
 void EditorAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
+    if (!acceptsRequests())
+        return;
     view()->send(SCI_SETSEL, view()->positionOfUtf16(startOffset),
                  view()->positionOfUtf16(endOffset));
     view()->editor().insertAtSelection(ToUtf8(text));

@@ -49,6 +49,9 @@ public:
 
 private:
     EditorView* view() const;
+    // False while a command runs: edits, selections and caret moves asked then are refused (Qt's
+    // bridge still answers the caller as it always does).
+    bool acceptsRequests() const;
 };
 
 } // namespace torvane

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/CommandButtonAccessible.h"
 #include "app/DesignFonts.h"
 #include "app/EditorView.h"
 #include "app/FieldColours.h"
@@ -173,6 +174,7 @@ TForm1::TForm1(const QString& settingsFileName, QWidget* parent)
         FrontEnd{REdit->editor(), *this, *this, *this, QtClipboard(), QtErrorBox(),
                  QtBusyIndicator(), QtScreens(), *frame_, *this},
         FileSystemName(settingsFileName));
+    REdit->editor().setGate(&commands_->gate());
     createCommands();
     nameControlsForScreenReaders();
     // A file dropped anywhere on the window opens; the controls that take drops of their own
@@ -267,6 +269,10 @@ void TForm1::createControls()
 
 void TForm1::createCommands()
 {
+    // A screen reader presses the toolbar's buttons through the window's gate.
+    static const bool accessibleInstalled = (CommandButtonAccessible::install(), true);
+    (void)accessibleInstalled;
+
     // The menu bar stays hidden; its items exist to carry the shortcuts. Adding them to the
     // window too keeps their shortcuts live, and the application context offers them from any
     // window of the program while no modal dialog is open.

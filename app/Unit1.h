@@ -97,6 +97,9 @@ public:
     // The encoding the editor's text is saved in.
     TextEncoding textEncoding() const { return commands_->textEncoding(); }
 
+    // The window's rules, which its controls' events run.
+    MainCommands& Commands() { return *commands_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -17,6 +17,42 @@
 namespace torvane::win32 {
 namespace {
 
+// The messages through which another program could change the editor's text, selection or caret:
+// those of the edit control and Scintilla, whole, and the window messages that edit, type, click
+// or paste. The families are taken whole rather than sorted into reads and edits: Scintilla has
+// hundreds of messages, and a read answered during a command would describe a text about to be
+// replaced.
+bool AsksForAChange(UINT message)
+{
+    switch (message) {
+    case WM_SETTEXT:
+    case WM_CLEAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_UNDO:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_UNICHAR:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_CONTEXTMENU:
+        return true;
+    default:
+        break;
+    }
+    constexpr UINT kLastEditMessage = 0x00FF;
+    constexpr UINT kScintillaMessagesEnd = SCI_LEXER_START + 1000;
+    return (message >= EM_GETSEL && message <= kLastEditMessage) ||
+           (message >= SCI_START && message < kScintillaMessagesEnd);
+}
+
 // The context menu's items: 1 + the entry's place in kEditorMenu (0 is "nothing chosen").
 constexpr UINT kFirstMenuItem = 1;
 
@@ -350,6 +386,11 @@ LRESULT CALLBACK EditorControl::Procedure(HWND control, UINT message, WPARAM wPa
                                           UINT_PTR id, DWORD_PTR self)
 {
     auto* editor = reinterpret_cast<EditorControl*>(self);
+    // While a command runs, the window's loop takes no input, but a message another program sends
+    // or posts to the control still reaches it here: an edit, a selection or a caret move it asks
+    // for is refused (0, the answer of a control that did nothing).
+    if (editor->editor_ && !editor->editor_->acceptsRequests() && AsksForAChange(message))
+        return 0;
     switch (message) {
     case WM_GETDLGCODE: {
         // The editor keeps Tab, Enter and Esc; Ctrl+Tab moves the focus on. It claims no

@@ -81,6 +81,7 @@ TForm1::TForm1(const MainWindowServices& services, HelpWindowFront& help, std::s
                  services_.commandsBusy ? *services_.commandsBusy : services_.busy,
                  services_.screens, *this, help_},
         settingsFile_);
+    editor_.editor().setGate(&commands_->gate());
     commands_->run([this] { commands_->FormCreate(); });
 }
 

@@ -42,6 +42,15 @@ public:
     virtual void append(std::string_view bytes) = 0;
 };
 
+// Where the editor's selection lies: the end it was started from and the caret, as byte offsets
+// into the text; the two are equal when nothing is selected.
+struct EditorSelection
+{
+    std::uint64_t anchor = 0;
+    std::uint64_t caret = 0;
+    friend bool operator==(const EditorSelection&, const EditorSelection&) = default;
+};
+
 // The text editor (REdit).
 class EditorText
 {
@@ -57,6 +66,9 @@ public:
     // The selected text.
     virtual std::string selectedText() const = 0;
     virtual void selectAll() = 0;
+    virtual EditorSelection selection() const = 0;
+    // Puts the selection back where selection() found it, without scrolling the view.
+    virtual void setSelection(EditorSelection selection) = 0;
     // Empties the editor, leaving no undo step; the change event follows.
     virtual void clear() = 0;
     // Starts a new text that will take about bytes bytes (room is reserved for it).

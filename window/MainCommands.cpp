@@ -187,7 +187,7 @@ void MainCommands::openFile(const ChosenFile& file)
 
     LoadedText loaded;
     bool cancelled = false;
-    front_.busy.runAside(*progress, [&] {
+    runAside(*progress, [&] {
         // A file the editor could not hold is given up as soon as its size, or what has been
         // read of a file that reports none (under /proc), says so: it is never read whole first.
         loaded = LoadTextFile(
@@ -222,7 +222,7 @@ bool MainCommands::replaceEditorText(std::string& text, Progress& phase, Progres
 {
     std::unique_ptr<EditorLoad> load = front_.editor.beginLoad(text.size());
     bool complete = false;
-    front_.busy.runAside(progress, [&] {
+    runAside(progress, [&] {
         // The text's memory goes back as the load takes it, before the swap.
         complete = LoadInPieces(*load, text, phase);
     });
@@ -230,6 +230,12 @@ bool MainCommands::replaceEditorText(std::string& text, Progress& phase, Progres
         return false;
     front_.editor.finishLoad(std::move(load));
     return true;
+}
+
+void MainCommands::runAside(Progress& progress, const std::function<void()>& work)
+{
+    const CommandGate::Shut shut(gate_);
+    front_.busy.runAside(progress, work);
 }
 
 void MainCommands::TBut_SaveClick()
@@ -266,6 +272,8 @@ void MainCommands::TBut_PasteClick()
 {
     const GiveBackMemory giveBack;
     const BusyCursor busy(front_.busy);
+    // A cancel puts the selection back, so that the next key does not replace the whole text.
+    const EditorSelection before = front_.editor.selection();
     front_.editor.selectAll();
     // A clipboard without text (an image, say) is left as it is, and so is the editor.
     std::optional<std::string> text = plainClipboardText();
@@ -277,7 +285,7 @@ void MainCommands::TBut_PasteClick()
     PhaseProgress filling(*progress, 1, 3, 3);
     std::string pasted;
     bool cancelled = false;
-    front_.busy.runAside(*progress, [&] {
+    runAside(*progress, [&] {
         pasted = textToInsert(*text);
         text.reset();
         cancelled = !preparing.advance(1, 1);
@@ -287,7 +295,9 @@ void MainCommands::TBut_PasteClick()
     if (!cancelled && replaceEditorText(pasted, filling, *progress)) {
         textEncoding_ = TextEncoding::Utf8;
         strayByte_.clear();
+        return;
     }
+    front_.editor.setSelection(before);
 }
 
 void MainCommands::TBut_NumClick()
@@ -313,7 +323,7 @@ void MainCommands::TBut_NumClick()
     const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kNumberProgress);
     std::unique_ptr<EditorLoad> load = front_.editor.beginLoad(numberedBytes);
     std::optional<NumberingResult> result;
-    front_.busy.runAside(*progress, [&] {
+    runAside(*progress, [&] {
         PieceNumberer numbered(WorkLines, options);
         std::string piece;
         piece.reserve(kPieceBytes + kPieceBytes / 2);
@@ -404,6 +414,8 @@ void MainCommands::DropText(std::string_view text)
 
 bool MainCommands::EditorMenuEnabled(EditorMenuCommand command) const
 {
+    if (!gate_.open())
+        return false;
     switch (command) {
     case EditorMenuCommand::Undo:
         return front_.editor.canUndo();
@@ -453,9 +465,11 @@ void MainCommands::DropFiles(const std::vector<DroppedItem>& items)
 {
     if (!AcceptsDrop(items))
         return;
-    // The open dialog then starts at this file, as if it had been chosen there.
-    openMemory_.shownName = items.front().file.shownName;
-    run([this, &items] { openFile(items.front().file); });
+    run([this, &items] {
+        // The open dialog then starts at this file, as if it had been chosen there.
+        openMemory_.shownName = items.front().file.shownName;
+        openFile(items.front().file);
+    });
 }
 
 } // namespace torvane

@@ -11,12 +11,14 @@
 #include "core/Numbering.h"
 #include "core/TextCodec.h"
 #include "core/Version.h"
+#include "window/CommandGate.h"
 #include "window/Design.h"
 #include "window/FrontEnd.h"
 #include "window/MemoryGuard.h"
 #include "window/WindowPlacement.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,11 +194,20 @@ public:
     // that did not come from a file.
     TextEncoding textEncoding() const { return textEncoding_; }
 
-    // Runs a handler of this window as RunHandler does, with this window's error box.
+    // Runs a handler of this window as RunHandler does, with this window's error box. While a
+    // long command runs its work aside, the handler is refused and not run: false then tells the
+    // one who asked that nothing was done.
     template <typename Handler> bool run(Handler&& handler) noexcept
     {
+        if (!gate_.open())
+            return false;
         return RunHandler(front_.errors, std::forward<Handler>(handler));
     }
+
+    // Open unless a long command is running its work aside. Every way into the window that does
+    // not pass through run() (a screen reader's edit of the editor, another program's message to
+    // it) asks this gate first and refuses what it asks while the gate is shut.
+    const CommandGate& gate() const { return gate_; }
 
     // The settings file, read by FormCreate and written by FormClose.
     IniFile SettingsFile;
@@ -208,6 +219,8 @@ private:
     // of once the editor holds it; phase reports its progress within progress. False when the
     // user cancelled: the editor then holds what it held before.
     bool replaceEditorText(std::string& text, Progress& phase, Progress& progress);
+    // Runs a long command's work aside with the gate shut.
+    void runAside(Progress& progress, const std::function<void()>& work);
     void copySelection();
     void pasteAtSelection();
     // Makes the clipboard plain text: its text is read and put back as its only format. Nothing
@@ -219,6 +232,7 @@ private:
     void insertPasted(std::string_view text);
 
     FrontEnd front_;
+    CommandGate gate_;
     std::string settingsPath_;
     TextEncoding textEncoding_ = TextEncoding::Utf8;
     // The byte a UTF-16 file of odd length ended in: written back after the text, where it was.

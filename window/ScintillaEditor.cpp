@@ -238,6 +238,24 @@ void ScintillaEditor::selectAll()
     send(SCI_SELECTALL);
 }
 
+EditorSelection ScintillaEditor::selection() const
+{
+    return {static_cast<std::uint64_t>(send(SCI_GETANCHOR)),
+            static_cast<std::uint64_t>(send(SCI_GETCURRENTPOS))};
+}
+
+void ScintillaEditor::setSelection(EditorSelection selection)
+{
+    // Neither message scrolls: the view stays where the user left it.
+    send(SCI_SETANCHOR, static_cast<std::uintptr_t>(selection.anchor));
+    send(SCI_SETCURRENTPOS, static_cast<std::uintptr_t>(selection.caret));
+}
+
+bool ScintillaEditor::acceptsRequests() const
+{
+    return !gate_ || gate_->open();
+}
+
 void ScintillaEditor::takeDocument(std::intptr_t document)
 {
     send(SCI_SETDOCPOINTER, 0, document);

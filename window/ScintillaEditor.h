@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/CommandGate.h"
 #include "window/FrontEnd.h"
 
 #include <cstdint>
@@ -52,6 +53,14 @@ public:
     std::string_view text() const override;
     std::string selectedText() const override;
     void selectAll() override;
+    EditorSelection selection() const override;
+    void setSelection(EditorSelection selection) override;
+
+    // The window's gate: while it is shut, what a screen reader or another program asks of the
+    // editor (an edit, a selection, a caret move) is refused. The front end asks acceptsRequests()
+    // at each such way in; the window's own commands do not pass through it.
+    void setGate(const CommandGate* gate) { gate_ = gate; }
+    bool acceptsRequests() const;
     void clear() override;
     std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes) override;
     void finishLoad(std::unique_ptr<EditorLoad> load) override;
@@ -72,6 +81,7 @@ private:
     std::intptr_t pointer_;
     std::function<void()> changed_;
     bool utf16Index_ = false;
+    const CommandGate* gate_ = nullptr;
 };
 
 } // namespace torvane

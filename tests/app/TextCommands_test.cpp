@@ -6,6 +6,7 @@
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/NumberingModel.h"
 
+#include <QAccessible>
 #include <QCompleter>
 #include <QCursor>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <functional>
 #include <sys/mount.h>
@@ -357,6 +359,8 @@ private slots:
         QTest::keyClicks(form_->REdit, QStringLiteral("x"));
         const std::string before = EditorContent(*form_->REdit);
         QVERIFY(before == "x" + opened);
+        // A selection made backwards, as Shift+Left makes it: the next key replaces just that.
+        Select(*form_->REdit, 9, 4);
         QVERIFY(form_->REdit->editor().canUndo());
         form_->Lab_Count->setText(QStringLiteral("status"));
         ClipboardScope clipboard;
@@ -367,12 +371,8 @@ private slots:
 
         // From within the run: a key typed into the editor, a click in it and F4 to the window,
         // each of which would change the editor, then the cancel.
-        std::intptr_t anchorInRun = -1;
-        std::intptr_t caretInRun = -1;
         bool typedInRun = false;
         const auto typeAndCancel = [&](QProgressDialog* dialog) {
-            anchorInRun = form_->REdit->send(SCI_GETANCHOR);
-            caretInRun = form_->REdit->send(SCI_GETCURRENTPOS);
             QTest::keyClick(form_->REdit, Qt::Key_A);
             QTest::mouseClick(form_->REdit->viewport(), Qt::LeftButton, Qt::NoModifier,
                               QPoint(40, 5));
@@ -417,14 +417,70 @@ private slots:
         QVERIFY(EditorContent(*form_->REdit) == before);
         QCOMPARE(status(), QStringLiteral("status"));
         QCOMPARE(form_->textEncoding(), TextEncoding::Windows1251);
-        QCOMPARE(form_->REdit->send(SCI_GETANCHOR), anchorInRun);
-        QCOMPARE(form_->REdit->send(SCI_GETCURRENTPOS), caretInRun);
+        QCOMPARE(form_->REdit->send(SCI_GETANCHOR), std::intptr_t(9));
+        QCOMPARE(form_->REdit->send(SCI_GETCURRENTPOS), std::intptr_t(4));
         QVERIFY(!QGuiApplication::overrideCursor());
         // The undo history is the one from before: one step takes the typed character away.
         QVERIFY(form_->REdit->editor().canUndo());
         form_->REdit->editor().undo();
         QVERIFY(EditorContent(*form_->REdit) == opened);
         QVERIFY(!form_->REdit->editor().canUndo());
+    }
+
+    void nothingAskedThroughAccessibilityRunsInsideACommand()
+    {
+        // What a screen reader or a voice-control tool asks while F9 runs: the buttons New and
+        // Open pressed, a part of the editor's text deleted, a selection and a caret move.
+        const QByteArray big = ManyLines(2000000).replace("\r\n", "\n");
+        form_->REdit->setPlainText(QString::fromUtf8(big));
+        Select(*form_->REdit, 3, 7);
+        DialogScript dialogs;
+        dialogs.answers << path("never-opened.txt");
+        QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(form_->REdit);
+        QVERIFY(editor && editor->editableTextInterface() && editor->textInterface());
+        const auto buttonOf = [&](QAction* action) {
+            return QAccessible::queryAccessibleInterface(form_->ToolBar1->widgetForAction(action));
+        };
+        for (QAction* action : {form_->TBut_New, form_->TBut_Open, form_->TBut_Num}) {
+            QAccessibleInterface* button = buttonOf(action);
+            QVERIFY(button && button->actionInterface());
+            QCOMPARE(button->role(), QAccessible::PushButton);
+            QCOMPARE(button->actionInterface()->actionNames(),
+                     QStringList{QAccessibleActionInterface::pressAction()});
+        }
+
+        QStringList actionsInRun;
+        bool askedInRun = false;
+        ProgressWatch watch([&](QProgressDialog&) {
+            for (QAction* action : {form_->TBut_New, form_->TBut_Open}) {
+                QAccessibleActionInterface* press = buttonOf(action)->actionInterface();
+                actionsInRun += press->actionNames();
+                press->doAction(QAccessibleActionInterface::pressAction());
+            }
+            editor->editableTextInterface()->deleteText(0, 41);
+            editor->editableTextInterface()->insertText(0, QStringLiteral("typed"));
+            editor->textInterface()->setSelection(0, 0, 2);
+            editor->textInterface()->setCursorPosition(10);
+            askedInRun = true;
+        });
+        form_->N_Numb->trigger();
+        // A press would come from a timer once asked: the window's loop runs it now if it can.
+        QTest::qWait(300);
+
+        QVERIFY(askedInRun);
+        QCOMPARE(actionsInRun, QStringList());
+        QCOMPARE(dialogs.offered.size(), 0);
+        const std::string numbered = EditorContent(*form_->REdit);
+        QVERIFY(numbered.rfind("      1. line 0 строка\n", 0) == 0);
+        QVERIFY(numbered.size() > static_cast<std::size_t>(big.size()));
+        QCOMPARE(status(), QStringLiteral("Всего строк: 2000000, из них пронумеровано: 2000000"));
+        // The command over, the buttons can be pressed again.
+        QCOMPARE(buttonOf(form_->TBut_New)->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+        buttonOf(form_->TBut_New)
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(form_->REdit->editor().lineCount(), std::uint64_t(0));
     }
 
     void aShortCommandShowsNoProgress()

@@ -2,13 +2,15 @@
 # Drives the native Windows program under wine in a virtual X display with a window manager, as a
 # user would: keys through the X server, the clipboard through xclip, files through the system's
 # dialogs, the settings file beside the executable.
-# Usage: win32_e2e.sh PATH-TO-Torvane.exe PATH-TO-torvane-number.exe WINE
+# Usage: win32_e2e.sh PATH-TO-Torvane.exe PATH-TO-torvane-number.exe WINE PATH-TO-SENDER.exe
+# (the sender is another program that sends the window messages while F9 runs)
 # The wine prefix comes from WINEPREFIX (the build's own, made before the tests).
 set -euo pipefail
 
 program=$1
 numberer=$2
 wine=$3
+sender=$4
 source "$(dirname "$0")/virtual_display.sh"
 source "$(dirname "$0")/wine_desktop.sh"
 start_display
@@ -116,6 +118,26 @@ keys=$(tr -d '\r' < "$ini" | sed -n 's/=.*//p' | tr '\n' ' ')
 for line in '[Option]' Width=410 Height=356 Empty=0 Align=1 Befor= 'After=. '; do
     tr -d '\r' < "$ini" | grep -qxF -- "$line" || fail "no '$line' in Torvane.ini: $(cat "$ini")"
 done
+
+step "another program's messages during F9 are refused, and F9 ends whole"
+start_program
+python3 - "$work/files/big.txt" << 'PYTHON'
+import sys
+with open(sys.argv[1], "w") as f:
+    f.writelines(f"line {i} of a text long enough to take a while\n" for i in range(2000000))
+PYTHON
+answer_dialog F3 '^Open$' "$(windows_name "$work/files/big.txt")"
+xdotool windowactivate --sync "$main_window"
+eventually main_window_active || fail "the main window did not become active"
+"$wine" "$sender" "      1. line 0 of a text" > "$work/sender.log" 2>&1 &
+sender_pid=$!
+pids+=($sender_pid)
+sleep 2
+key F9
+wait "$sender_pid" || fail "$(cat "$work/sender.log")"
+kill -0 "$program_pid" || fail "the program ended"
+key alt+F4
+eventually process_gone "$program_pid" || fail "Alt+F4 did not close the program"
 
 step "a refused write keeps the window open behind its error box"
 cp "$ini" "$work/ini.before"

@@ -468,7 +468,7 @@ TEST(Editor, DropsFromOtherProgramsGoThroughTheWindowsRules)
     EXPECT_TRUE(windows.errors.texts.empty());
 }
 
-TEST(Editor, ACancelledCommandLeavesTextStatusEncodingAndUndoAsTheyWere)
+TEST(Editor, ACancelledCommandLeavesTextSelectionStatusEncodingAndUndoAsTheyWere)
 {
     // A UTF-16 text of more than a piece of the numbering pass, so that it reports before it ends.
     std::u16string lines;
@@ -493,6 +493,8 @@ TEST(Editor, ACancelledCommandLeavesTextStatusEncodingAndUndoAsTheyWere)
         SetFocus(windows.form1().REdit);
         windows.press(VK_F3);
         windows.type(L"x");
+        // A selection made backwards, as Shift+Left makes it.
+        windows.editor().setSelection({9, 4});
         const std::string before = windows.editorText();
         ASSERT_EQ(before.size(), 1 + 150000 * 8u);
         const std::string status = windows.status();
@@ -506,6 +508,7 @@ TEST(Editor, ACancelledCommandLeavesTextStatusEncodingAndUndoAsTheyWere)
         windows.commandsBusy.cancelAtFirstReport = false;
 
         EXPECT_EQ(windows.editorText() == before, true) << c.name;
+        EXPECT_EQ(windows.editor().selection(), (EditorSelection{9, 4})) << c.name;
         EXPECT_EQ(windows.status(), status) << c.name;
         EXPECT_EQ(windows.form1().Commands().textEncoding(), TextEncoding::Utf16Le) << c.name;
         EXPECT_TRUE(windows.errors.texts.empty()) << c.name;

@@ -6,6 +6,7 @@
 #include "tests/support/CiRun.h"
 #include "win32/Dpi.h"
 
+#include <Scintilla.h>
 #include <algorithm>
 #include <commctrl.h>
 #include <cstdlib>
@@ -171,6 +172,66 @@ TEST(MainWindow, NumberingShowsTheResultInTheStatusLine)
     windows.press(VK_F9);
     EXPECT_EQ(windows.editorText(), "[1] x\n[2] y\n");
     EXPECT_EQ(windows.status(), "Всего строк: 2, из них пронумеровано: 2");
+}
+
+TEST(MainWindow, NothingAnotherProgramAsksRunsInsideARunningCommand)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    windows.setEditorText(text);
+    windows.editor().setSelection({2, 4});
+    windows.dialogs.answers.push_back(ChosenFile{"never-opened.txt", "never-opened.txt"});
+
+    const HWND main = form.Window();
+    const HWND editor = form.REdit;
+    const auto commandId = [](std::string_view button) {
+        for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+            if (kCommands[i].button == button)
+                return static_cast<WPARAM>(TForm1::kFirstCommandId + i);
+        }
+        return WPARAM(0);
+    };
+    std::vector<LRESULT> answers;
+    windows.commandsBusy.whileAside = [&] {
+        // Posted first: the window's loop takes it while the command runs.
+        PostMessageW(editor, SCI_DELETERANGE, 0, 5);
+        // The toolbar's New and the hidden menu's Open, as their clicks and keys send them.
+        SendMessageW(main, WM_COMMAND, commandId("TBut_New"),
+                     reinterpret_cast<LPARAM>(form.ToolBar1));
+        SendMessageW(main, WM_COMMAND, MAKEWPARAM(commandId("TBut_Open"), 1), 0);
+        answers.push_back(
+            SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"replaced")));
+        SendMessageW(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed"));
+        SendMessageW(editor, EM_SETSEL, 0, 1);
+        SendMessageW(editor, SCI_CLEARALL, 0, 0);
+        SendMessageW(editor, SCI_SETSEL, 0, 3);
+        SendMessageW(editor, WM_KEYDOWN, VK_DELETE, 0);
+        SendMessageW(editor, WM_CHAR, L'z', 0);
+        SendMessageW(main, WM_CLOSE, 0, 0);
+    };
+    SetFocus(editor);
+    windows.press(VK_F9);
+    windows.commandsBusy.whileAside = {};
+    windows.pump();
+
+    EXPECT_EQ(answers, std::vector<LRESULT>{0});
+    EXPECT_TRUE(windows.mainWindowOpen());
+    EXPECT_TRUE(windows.dialogs.offeredNames.empty());
+    EXPECT_TRUE(windows.errors.texts.empty());
+    const std::string numbered = windows.editorText();
+    EXPECT_EQ(numbered.substr(0, 22), "     1. line 0\n     2.");
+    EXPECT_EQ(windows.editor().lineCount(), 100000u);
+    EXPECT_EQ(windows.status(), "Всего строк: 100000, из них пронумеровано: 100000");
+
+    // The command over, the same messages act again.
+    SendMessageW(editor, SCI_SETSEL, 0, 3);
+    EXPECT_EQ(windows.editor().selection(), (EditorSelection{0, 3}));
+    SendMessageW(main, WM_COMMAND, commandId("TBut_New"), reinterpret_cast<LPARAM>(form.ToolBar1));
+    windows.pump();
+    EXPECT_EQ(windows.editorText(), "");
 }
 
 TEST(MainWindow, NumbersArePaddedToTheWidthOfTheLineCount)

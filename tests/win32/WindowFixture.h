@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -151,6 +152,9 @@ public:
     explicit CommandsBusy(Win32BusyIndicator& busy) : busy_(busy) {}
 
     bool cancelAtFirstReport = false;
+    // Runs on the command's worker thread before its work, while the window's loop takes
+    // messages: what it sends or posts to the windows arrives as another program's would.
+    std::function<void()> whileAside;
 
     void beginBusy() override { busy_.beginBusy(); }
     void endBusy() override { busy_.endBusy(); }
@@ -160,7 +164,14 @@ public:
     }
     void runAside(Progress& progress, const std::function<void()>& work) override
     {
-        busy_.runAside(*static_cast<Reports&>(progress).shown, work);
+        if (!whileAside) {
+            busy_.runAside(*static_cast<Reports&>(progress).shown, work);
+            return;
+        }
+        busy_.runAside(*static_cast<Reports&>(progress).shown, [&] {
+            whileAside();
+            work();
+        });
     }
 
 private:

@@ -46,6 +46,12 @@ public:
     {
         return text_.substr(selectionStart, selectionEnd - selectionStart);
     }
+    EditorSelection selection() const override { return {selectionStart, selectionEnd}; }
+    void setSelection(EditorSelection selection) override
+    {
+        selectionStart = static_cast<std::size_t>(std::min(selection.anchor, selection.caret));
+        selectionEnd = static_cast<std::size_t>(std::max(selection.anchor, selection.caret));
+    }
     void selectAll() override
     {
         selectionStart = 0;
@@ -241,10 +247,16 @@ public:
         captions.emplace_back(caption);
         return std::make_unique<Reporter>(*this);
     }
+    // Called on the window's thread while the work runs aside, as the windows' loops take
+    // events meanwhile.
+    std::function<void()> whileAside;
+
     void runAside(Progress&, const std::function<void()>& work) override
     {
         ++workersRun;
         Worker worker(work, {});
+        if (whileAside)
+            whileAside();
         worker.finish();
     }
 

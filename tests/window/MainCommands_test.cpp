@@ -6,6 +6,7 @@
 #include "tests/window/FakeFrontEnd.h"
 #include "window/MainCommands.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -286,6 +287,8 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
         w->editor.text_ = old;
         w->status.text = "Всего строк: 200000";
         w->clipboard.content = big;
+        w->editor.selectionStart = 4;
+        w->editor.selectionEnd = 9;
 
         w->busy.reports = 0;
         w->busy.cancelAt = cancelAt;
@@ -297,12 +300,65 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
         w->commands.TBut_PasteClick();
 
         EXPECT_TRUE(w->editor.text_ == old);
+        EXPECT_EQ(w->editor.selection(), (EditorSelection{4, 9}));
         EXPECT_EQ(w->editor.changeEvents, 0);
         EXPECT_EQ(w->status.text, "Всего строк: 200000");
         EXPECT_EQ(w->commands.textEncoding(), TextEncoding::Utf8);
         EXPECT_TRUE(w->errors.messages.empty());
         EXPECT_EQ(w->busy.depth, 0);
     }
+}
+
+TEST(MainCommandsTest, NothingAskedOfTheWindowRunsInsideARunningCommand)
+{
+    Window w;
+    w->editor.text_ = "a\nb\n";
+    w->editor.selectionStart = 2;
+    w->editor.selectionEnd = 3;
+    w->clipboard.content = "from the clipboard";
+    w->dialogs.openAnswers.push_back(ChosenFile{"/nonexistent", "/nonexistent"});
+    std::vector<std::string> ran;
+    std::vector<bool> enabled;
+    bool gateShut = false;
+    w->busy.whileAside = [&] {
+        gateShut = !w->commands.gate().open();
+        for (const CommandEntry& command : kCommands) {
+            if (w->commands.run([&] { (w->commands.*command.handler)(); }))
+                ran.emplace_back(command.button);
+        }
+        for (const EditorMenuEntry& item : kEditorMenu) {
+            enabled.push_back(w->commands.EditorMenuEnabled(item.command));
+            if (w->commands.run([&] { w->commands.EditorMenuChosen(item.command); }))
+                ran.emplace_back(item.caption);
+        }
+        if (w->commands.run([&] { w->commands.DropText("dropped"); }))
+            ran.emplace_back("drop");
+        if (w->commands.CloseRequested())
+            ran.emplace_back("close");
+    };
+    w->options.emptyItem = 0;
+    w->options.alignItem = 0;
+    w->options.prefixText.clear();
+    w->options.suffixText = ". ";
+    w->commands.TBut_NumClick();
+
+    EXPECT_TRUE(gateShut);
+    EXPECT_EQ(ran, std::vector<std::string>{});
+    EXPECT_EQ(enabled, std::vector<bool>(std::size(kEditorMenu), false));
+    // F9 ended as if nothing had been asked meanwhile.
+    EXPECT_EQ(w->editor.text_, "1. a\n2. b\n");
+    EXPECT_EQ(w->status.text, "Всего строк: 2, из них пронумеровано: 2");
+    EXPECT_EQ(w->clipboard.content, "from the clipboard");
+    EXPECT_EQ(w->dialogs.openAnswers.size(), 1u);
+    EXPECT_EQ(w->frame.closeRequests, 0);
+    EXPECT_EQ(w->help.shown, 0);
+    EXPECT_TRUE(w->errors.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(w.settingsPath()));
+
+    // Once the command has ended, the window takes what it is asked again.
+    EXPECT_TRUE(w->commands.gate().open());
+    EXPECT_TRUE(w->commands.run([&] { w->commands.TBut_NewClick(); }));
+    EXPECT_EQ(w->editor.text_, "");
 }
 
 TEST(MainCommandsTest, ATextThatCannotBeHeldIsRefusedBeforeTheEditorIsTouched)
