@@ -11,6 +11,13 @@ median and the fastest wall time, the median processor time (user + system), the
 resident memory of the runs, the ratios the tool is held to by wall time and by processor time,
 and whether each target is met (judged by wall time).
 
+The options beyond nl's defaults run on the same text beside nl with the matching options, whose
+output is checked to be the same bytes: --step 3 and nl -i3, --pad zero and nl -n rz, --width 10
+and nl -w10; --style alpha has no match in nl. --renumber runs on the numbered text (the default
+run's output, which it must give back unchanged), against the default run on that same text.
+Roman numerals stop at 3999, so --style roman runs on the text's first 3,999 lines, against the
+default run on those, for reference only.
+
 Usage: bench/cli_bench.py [--bin PATH] [--lines N] [--runs N] [--seed N] [--dir DIR] [--keep]
 """
 
@@ -82,22 +89,48 @@ def main():
         size = os.path.getsize(text)
         width = len(str(args.lines))
 
+        numbered = os.path.join(work, "numbered.txt")
+        short = os.path.join(work, "first-3999.txt")
+        with open(text, encoding="ascii") as source, open(short, "w", encoding="ascii") as out:
+            out.writelines(line for _, line in zip(range(3999), source))
+
+        def nl(*options):
+            return ["nl", "-ba", "-d", "", "-s", ". "] + list(options) + [text]
+
         commands = {
             "number": [tool, "--eol", "lf", text],
             "remove": [tool, "--eol", "lf", "--empty", "remove", text],
-            "nl": ["nl", "-ba", "-d", "", f"-w{width}", "-s", ". ", text],
+            "nl": nl(f"-w{width}"),
             "cat": ["cat", text],
             # Not a target: the same copy through a buffer in user space, which cat (copying
             # inside the kernel with copy_file_range) does without.
             "dd": ["dd", f"if={text}", "bs=256K", "status=none"],
+            "step": [tool, "--eol", "lf", "--step", "3", text],
+            "nl step": nl("-i3", f"-w{width}"),
+            "zero": [tool, "--eol", "lf", "--pad", "zero", text],
+            "nl zero": nl("-nrz", f"-w{width}"),
+            "width": [tool, "--eol", "lf", "--width", "10", text],
+            "nl width": nl("-w10"),
+            "alpha": [tool, "--eol", "lf", "--style", "alpha", text],
+            "number numbered": [tool, "--eol", "lf", numbered],
+            "renumber": [tool, "--eol", "lf", "--renumber", numbered],
+            "number 3999": [tool, "--eol", "lf", short],
+            "roman 3999": [tool, "--eol", "lf", "--style", "roman", short],
         }
-        outputs = {name: os.path.join(work, f"out-{name}.txt") for name in commands}
+        outputs = {name: os.path.join(work, f"out-{name.replace(' ', '-')}.txt")
+                   for name in commands}
+        # Outputs that must be the same bytes.
+        same = [("number", "nl"), ("step", "nl step"), ("zero", "nl zero"), ("width", "nl width"),
+                ("renumber", "number")]
 
-        # One untimed run each warms the page cache and checks that nl and the tool agree.
+        # The numbered text, then one untimed run each warms the page cache and checks the outputs
+        # that must agree.
+        run_once(measure, commands["number"], numbered)
         for name, argv in commands.items():
             run_once(measure, argv, outputs[name])
-        if not filecmp.cmp(outputs["number"], outputs["nl"], shallow=False):
-            sys.exit("torvane-number and nl disagree on the generated text")
+        for a, b in same:
+            if not filecmp.cmp(outputs[a], outputs[b], shallow=False):
+                sys.exit(f"{' '.join(commands[a])} and {' '.join(commands[b])} disagree")
 
         wall = {name: [] for name in commands}
         cpu = {name: [] for name in commands}
@@ -112,35 +145,53 @@ def main():
         cpu_median = {name: statistics.median(values) for name, values in cpu.items()}
 
         print(f"input:   {args.lines:,} lines, {size:,} bytes, LF breaks, seed {args.seed}")
+        print(f"         numbered.txt: the same numbered ({os.path.getsize(numbered):,} bytes); "
+              f"first-3999.txt: its first 3,999 lines")
         print(f"output:  every command's standard output goes to a file in {work}")
         print(f"         (same file system as the input; truncated before each run, untimed)")
         print(f"runs:    {args.runs} of each command, in turns, after one untimed run each")
         print(f"load:    {os.getloadavg()[0]:.2f} (one-minute load average at the end)")
         print()
-        print(f"{'command':54} {'wall median':>11} {'fastest':>8} {'cpu median':>10} {'peak RSS':>10}")
+        print(f"{'command':62} {'wall median':>11} {'fastest':>8} {'cpu median':>10} {'peak RSS':>10}")
         for name, argv in commands.items():
             shown = " ".join(repr(a) if a in ("", ". ") else
                              "if=input.txt" if a.startswith("if=") else os.path.basename(a)
                              for a in argv)
-            print(f"{shown:54} {wall_median[name] * 1000:9.1f}ms {min(wall[name]) * 1000:6.1f}ms "
+            print(f"{shown:62} {wall_median[name] * 1000:9.1f}ms {min(wall[name]) * 1000:6.1f}ms "
                   f"{cpu_median[name] * 1000:8.1f}ms {peak[name] / 1024:8.1f}MiB")
         print()
 
         def ratio(a, b, median):
             return median[a] / median[b]
 
+        def check(label, a, b, target, ok):
+            return (label, ratio(a, b, wall_median), ratio(a, b, cpu_median), target, ok)
+
+        def at_most(limit):
+            return f"at most {limit}x", lambda r: r <= limit
+
         memory = max(peak["number"], peak["remove"]) * 1024 / size
         checks = [
-            ("nl / torvane-number", ratio("nl", "number", wall_median),
-             ratio("nl", "number", cpu_median), "at least 3x", lambda r: r >= 3),
-            ("torvane-number / cat", ratio("number", "cat", wall_median),
-             ratio("number", "cat", cpu_median), "at most 2.5x", lambda r: r <= 2.5),
-            ("--empty remove / --empty number", ratio("remove", "number", wall_median),
-             ratio("remove", "number", cpu_median), "at most 1.2x", lambda r: r <= 1.2),
+            check("nl / torvane-number", "nl", "number", "at least 3x", lambda r: r >= 3),
+            check("torvane-number / cat", "number", "cat", *at_most(2.5)),
+            check("--empty remove / --empty number", "remove", "number", *at_most(1.2)),
+            check("--step 3 / default", "step", "number", *at_most(1.15)),
+            check("--pad zero / default", "zero", "number", *at_most(1.15)),
+            check("--width 10 / default", "width", "number", *at_most(1.15)),
+            check("--style alpha / default", "alpha", "number", *at_most(1.15)),
+            check("--renumber / default (numbered)", "renumber", "number numbered",
+                  *at_most(1.5)),
         ]
-        print(f"{'dd (copy through user space) / cat':34} "
-              f"{ratio('dd', 'cat', wall_median):6.2f}x {ratio('dd', 'cat', cpu_median):6.2f}x"
-              f"   for reference")
+        beside_nl = [
+            ("dd (copy through user space) / cat", "dd", "cat"),
+            ("nl -i3 / --step 3", "nl step", "step"),
+            ("nl -n rz / --pad zero", "nl zero", "zero"),
+            ("nl -w10 / --width 10", "nl width", "width"),
+            ("--style roman / default (3999)", "roman 3999", "number 3999"),
+        ]
+        for label, a, b in beside_nl:
+            print(f"{label:34} {ratio(a, b, wall_median):6.2f}x {ratio(a, b, cpu_median):6.2f}x"
+                  f"   for reference")
         print(f"{'ratio':34} {'wall':>7} {'cpu':>7}   target")
         for label, by_wall, by_cpu, target, ok in checks:
             print(f"{label:34} {by_wall:6.2f}x {by_cpu:6.2f}x   {target:13} "

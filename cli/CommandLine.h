@@ -41,8 +41,10 @@ public:
 // Reads the arguments after the program's name (UTF-8). Long options take their value as the next
 // argument or after "="; a unique abbreviation of an option's name is accepted; "-h" and "-V" stand
 // for --help and --version, also grouped ("-hV"); "--" ends the options. Throws UsageError for an
-// unknown or ambiguous option, a missing or invalid value (a --start outside the signed 64-bit
-// range included), a TEXT that is not UTF-8, or more than one FILE.
+// unknown or ambiguous option, a missing or invalid value (a --start or --step outside the signed
+// 64-bit range, a --step of 0, a --width outside 1 to 1000 included), a TEXT that is not UTF-8,
+// more than one FILE, or options that do not go together (--pad zero with another style than
+// decimal; --renumber with an --after text after which the end of a number could not be told).
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.

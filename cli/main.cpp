@@ -15,7 +15,6 @@
 #include "core/os/SystemError.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,12 +99,13 @@ bool IsAscii(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A stream may be numbered as it arrives when no count is needed before the first line and its
-// bytes are copied as they are (see NumberStreamToSink): then it is never held whole.
+// A stream may be numbered as it arrives when no count is needed before the first line, its bytes
+// are copied as they are (see NumberStreamToSink), and no line has to be checked before the first
+// one is written (renumbering): then it is never held whole.
 bool MayNumberAsItArrives(const CommandLine& line)
 {
-    return line.options.alignment == NumberAlignment::Left && IsAscii(line.options.prefix) &&
-           IsAscii(line.options.suffix);
+    return line.options.alignment == NumberAlignment::Left && !line.options.renumber &&
+           IsAscii(line.options.prefix) && IsAscii(line.options.suffix);
 }
 
 // The first line break of a stream whose first bytes are these, once they settle it: a CR as the
@@ -145,104 +145,192 @@ bool MarkUndecided(std::string_view bytes)
 // without --eol is read whole instead.
 constexpr std::size_t kSettleLimit = std::size_t{1} << 20;
 
+// The first bytes of a stream, taken from it to settle how it is numbered.
+struct StreamStart
+{
+    std::string bytes;
+    // The stream may be numbered as it arrives, behind these bytes.
+    bool asItArrives = false;
+    os::SystemError readError;
+};
+
+// Reads the first bytes of a stream until they settle whether it starts with a byte-order mark
+// and, without --eol, which break its first line ends in (the output keeps it), or until the
+// stream ends. REQUIRES: MayNumberAsItArrives(line).
+StreamStart ReadStreamStart(os::NativeFile stream, const CommandLine& line)
+{
+    StreamStart start;
+    bool ended = false;
+    std::vector<char> block(std::size_t{1} << 16);
+    while (start.bytes.size() < kSettleLimit &&
+           (MarkUndecided(start.bytes) ||
+            (!line.eol && !SettledFirstBreak(start.bytes).has_value()))) {
+        const os::ReadResult read = os::ReadSome(stream, block.data(), block.size());
+        if (read.error.failed()) {
+            start.readError = read.error;
+            return start;
+        }
+        if (read.count == 0) {
+            ended = true;
+            break;
+        }
+        start.bytes.append(block.data(), read.count);
+    }
+    start.asItArrives = !ended && !MarkUndecided(start.bytes) && !StartsWithAMark(start.bytes) &&
+                        (line.eol || SettledFirstBreak(start.bytes).has_value());
+    return start;
+}
+
+// Where the numbered text goes: the --output file, replaced through an AtomicFileWriter, or
+// standard output.
+class Output
+{
+public:
+    // Opens the file, if one is named; returns the exit status of a failure, or 0.
+    int open(const std::optional<std::string>& name)
+    {
+        if (!name)
+            return 0;
+        name_ = *name;
+        file_.emplace(name_, TargetPolicy::WriteOthersInPlace);
+        if (!file_->openResult().ok())
+            return Fail(file_->openResult(), name_);
+        WarnOfLeftOverCopy(*file_, name_);
+        return 0;
+    }
+
+    // Writes a whole piece; false when it could not. Called on the sink's thread.
+    bool write(std::string_view chunk)
+    {
+        if (file_)
+            return file_->write(chunk);
+        // The reason of the first failed write, read only after the sink has finished. The file
+        // keeps its own (see commit).
+        writeError_ = os::WriteAll(os::StandardOutput(), chunk);
+        return !writeError_.failed();
+    }
+
+    // Once the pass has handed everything on: puts the file in place or closes standard output.
+    // written: whether every piece was written. Returns nothing when the output is whole, else
+    // the status to exit with (0 when its reader stopped early). Without a call, an existing
+    // output file is kept as it was (the writer discards its temporary file).
+    std::optional<int> keep(bool written)
+    {
+        // A failed write to the file is reported by its commit, which also drops what was written.
+        if (!written)
+            return FailedToSave(file_ ? file_->commit().reason : writeError_);
+        if (!file_) {
+            if (const os::SystemError closed = CloseStandardOutput(); closed.failed())
+                return FailedToSave(closed);
+            return std::nullopt;
+        }
+        const std::string leftBefore = file_->leftOverCopy();
+        if (const FileResult committed = file_->commit(); !committed.ok()) {
+            const int status = Fail(committed, name_);
+            // A failure midway through a write in place keeps the old content's copy.
+            if (file_->leftOverCopy() != leftBefore)
+                WarnOfLeftOverCopy(*file_, name_);
+            return status;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<AtomicFileWriter> file_;
+    std::string name_;
+    os::SystemError writeError_;
+};
+
+// The words of a line that stopped the run.
+std::string StopMessage(const NumberingStop& stop, const NumberingOptions& options)
+{
+    const std::string line = std::to_string(stop.line);
+    if (stop.reason == NumberingStop::Reason::NoOldLabel) {
+        const std::string example =
+            options.prefix + NumberText({false, 1}, options.style) + options.suffix;
+        return "Cannot renumber: line " + line + " does not start with a label such as \"" +
+               example + "\"; nothing was written";
+    }
+    const std::string number = NumberText(stop.number, NumberStyle::Decimal);
+    switch (options.style) {
+    case NumberStyle::Decimal:
+        break;
+    case NumberStyle::Roman:
+    case NumberStyle::UpperRoman:
+        return "Line " + line + " would be numbered " + number +
+               ", and roman numerals run from 1 to 3999";
+    case NumberStyle::Alpha:
+    case NumberStyle::UpperAlpha:
+        return "Line " + line + " would be numbered " + number + ", and letters number from 1 up";
+    }
+    return "Line " + line + " would be numbered " +
+           (stop.number.negative ? "below -9223372036854775808" : "above 9223372036854775807") +
+           ", outside the 64-bit range";
+}
+
+// Numbers the input into sink, as it arrives (behind firstBytes) or whole, and sets outcome.
+// Returns the exit status of a stream that could not be read on, or 0.
+int NumberInput(const os::Input& input, const CommandLine& line, const StreamStart& start,
+                ChunkSink& sink, StreamNumberingOutcome& outcome)
+{
+    if (start.asItArrives) {
+        const std::string_view eol =
+            line.eol ? std::string_view(*line.eol) : *SettledFirstBreak(start.bytes);
+        const LineStreamOutcome streamed =
+            NumberStreamToSink(input.stream(), start.bytes, line.options, eol, sink);
+        if (streamed.readFailed)
+            return Fail({FileStatus::CannotRead, streamed.readError}, line.input);
+        outcome = streamed.numbering;
+        return 0;
+    }
+    // Without --eol the output keeps the input's own break; a text without one takes the
+    // system's.
+    std::string_view eol =
+        line.eol ? std::string_view(*line.eol) : FirstLineBreakOfFile(input.bytes());
+    if (eol.empty())
+        eol = kSystemLineBreak;
+    outcome = NumberFileToSink(input.bytes(), line.options, eol, sink);
+    return 0;
+}
+
 int Run(const CommandLine& line)
 {
     os::Input input;
     if (const os::Input::Result opened = input.open(line.input); !opened.ok())
         return FailInput(opened, input, line.input);
 
-    std::string firstBytes;
-    bool asItArrives = false;
+    StreamStart start;
     if (input.isStream()) {
         if (MayNumberAsItArrives(line)) {
-            // The first bytes settle how the stream is numbered: whether it starts with a
-            // byte-order mark and, without --eol, which break its first line ends in (the output
-            // keeps it). They are read until they do, or until the stream ends.
-            bool ended = false;
-            std::vector<char> block(std::size_t{1} << 16);
-            while (firstBytes.size() < kSettleLimit &&
-                   (MarkUndecided(firstBytes) ||
-                    (!line.eol && !SettledFirstBreak(firstBytes).has_value()))) {
-                const os::ReadResult read =
-                    os::ReadSome(input.stream(), block.data(), block.size());
-                if (read.error.failed())
-                    return Fail({FileStatus::CannotRead, read.error}, line.input);
-                if (read.count == 0) {
-                    ended = true;
-                    break;
-                }
-                firstBytes.append(block.data(), read.count);
-            }
-            asItArrives = !ended && !MarkUndecided(firstBytes) && !StartsWithAMark(firstBytes) &&
-                          (line.eol || SettledFirstBreak(firstBytes).has_value());
+            start = ReadStreamStart(input.stream(), line);
+            if (start.readError.failed())
+                return Fail({FileStatus::CannotRead, start.readError}, line.input);
         }
-        if (!asItArrives) {
-            if (const os::Input::Result read = input.readAll(firstBytes); !read.ok())
+        if (!start.asItArrives) {
+            if (const os::Input::Result read = input.readAll(start.bytes); !read.ok())
                 return FailInput(read, input, line.input);
         }
     }
 
-    std::optional<AtomicFileWriter> file;
-    if (line.output) {
-        file.emplace(*line.output, TargetPolicy::WriteOthersInPlace);
-        if (!file->openResult().ok())
-            return Fail(file->openResult(), *line.output);
-        WarnOfLeftOverCopy(*file, *line.output);
-    }
-    // The reason of the first failed write to standard output, taken on the thread that wrote;
-    // read only after the sink has finished. The file keeps its own (see commit).
-    os::SystemError writeError;
-    std::function<bool(std::string_view)> writeAll;
-    if (file) {
-        writeAll = [&file](std::string_view chunk) { return file->write(chunk); };
-    } else {
-        writeAll = [&writeError](std::string_view chunk) {
-            writeError = os::WriteAll(os::StandardOutput(), chunk);
-            return !writeError.failed();
-        };
-    }
+    Output output;
+    if (const int status = output.open(line.output); status != 0)
+        return status;
     // A file cut short under the pass reads as NUL bytes past its new end. Each piece is made
     // before this check and written only after it, so a piece holding such bytes never goes out.
-    BackgroundSink sink([&input, &writeAll](std::string_view chunk) {
-        return !input.cutShort() && writeAll(chunk);
+    BackgroundSink sink([&input, &output](std::string_view chunk) {
+        return !input.cutShort() && output.write(chunk);
     });
     StreamNumberingOutcome outcome;
-    if (asItArrives) {
-        const std::string_view eol =
-            line.eol ? std::string_view(*line.eol) : *SettledFirstBreak(firstBytes);
-        const LineStreamOutcome streamed =
-            NumberStreamToSink(input.stream(), firstBytes, line.options, eol, sink);
-        if (streamed.readFailed)
-            return Fail({FileStatus::CannotRead, streamed.readError}, line.input);
-        outcome = streamed.numbering;
-    } else {
-        // Without --eol the output keeps the input's own break; a text without one takes the
-        // system's.
-        std::string_view eol =
-            line.eol ? std::string_view(*line.eol) : FirstLineBreakOfFile(input.bytes());
-        if (eol.empty())
-            eol = kSystemLineBreak;
-        outcome = NumberFileToSink(input.bytes(), line.options, eol, sink);
-    }
+    if (const int status = NumberInput(input, line, start, sink, outcome); status != 0)
+        return status;
 
-    // An existing output file is kept as it was (the writer discards its temporary file).
+    // An existing output file is kept as it was in both cases (see Output::keep).
     if (input.cutShort())
         return Fail({FileStatus::CannotRead, {}}, line.input);
-    // A failed write to the file is reported by its commit, which also drops what was written.
-    if (!outcome.written)
-        return FailedToSave(file ? file->commit().reason : writeError);
-    if (file) {
-        const std::string leftBefore = file->leftOverCopy();
-        if (const FileResult committed = file->commit(); !committed.ok()) {
-            const int status = Fail(committed, *line.output);
-            // A failure midway through a write in place keeps the old content's copy.
-            if (file->leftOverCopy() != leftBefore)
-                WarnOfLeftOverCopy(*file, *line.output);
-            return status;
-        }
-    } else if (const os::SystemError closed = CloseStandardOutput(); closed.failed()) {
-        return FailedToSave(closed);
-    }
+    if (outcome.stop)
+        return Fail(StopMessage(outcome.stop, line.options));
+    if (const std::optional<int> status = output.keep(outcome.written))
+        return *status;
 
     if (line.stats)
         os::WriteText(os::StandardError(), NumberingResultText(outcome.result) + "\n");

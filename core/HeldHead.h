@@ -3,6 +3,7 @@
 // Internal to core: the number head the streaming pass writes in front of each numbered line,
 // inline so that the pass counts it up in its own loop.
 
+#include "core/Numbering.h"
 #include "core/Simd.h"
 
 #include <cstddef>
@@ -11,8 +12,9 @@
 
 namespace torvane {
 
-// Sixteen bytes of a head, in one vector register where the processor has one. Only a last digit
-// from 0 to 8 is ever counted up, so no byte carries into the next whichever form is used.
+// Sixteen bytes of a head, in one vector register where the processor has one. Only a last
+// character below the highest of its place is ever counted up, so no byte carries into the next
+// whichever form is used.
 #if defined(TORVANE_HAS_SSE2)
 using HeadBytes = __m128i;
 inline HeadBytes AddBytes(HeadBytes a, HeadBytes b)
@@ -40,10 +42,14 @@ struct HeldHead
     HeadBytes step = {}; // 1 at the last digit
     std::size_t size = 0;
     char lastDigit = 0;
+    // The characters the number's places count through (digits or letters).
+    PlaceCharacters place;
     // False when the head has to be taken from the numberer, through numberer.head().
     bool held = false;
 
-    // Counts the number up by one. REQUIRES: held and lastDigit != '9'.
+    // True when countUp() may count the number up: its last character is not the highest.
+    bool mayCountUp() const { return lastDigit != place.highest; }
+    // Counts the number up by one. REQUIRES: held and mayCountUp().
     void countUp()
     {
         ++lastDigit;
@@ -51,12 +57,14 @@ struct HeldHead
     }
 };
 
-// Holds the head in text[0, size), whose number ends suffixSize bytes before its end. Not held when
-// it is longer than 16 bytes or has no digit there.
-inline HeldHead HoldHead(const char* text, std::size_t size, std::size_t suffixSize)
+// Holds the head in text[0, size), whose number ends suffixSize bytes before its end and counts
+// through place. Not held when it is longer than 16 bytes or has no character of place there.
+inline HeldHead HoldHead(const char* text, std::size_t size, std::size_t suffixSize,
+                         const PlaceCharacters& place)
 {
     HeldHead head;
     head.size = size;
+    head.place = place;
     if (size > 16 || size <= suffixSize)
         return head;
     char padded[16] = {};
@@ -64,34 +72,36 @@ inline HeldHead HoldHead(const char* text, std::size_t size, std::size_t suffixS
     std::memcpy(&head.bytes, padded, 16);
     const std::size_t last = size - suffixSize - 1;
     head.lastDigit = padded[last];
-    head.held = head.lastDigit >= '0' && head.lastDigit <= '9';
+    head.held = head.lastDigit >= place.lowest && head.lastDigit <= place.highest;
     char step[16] = {};
     step[last] = 1;
     std::memcpy(&head.step, step, 16);
     return head;
 }
 
-// Counts a held head up when its last digit is 9, as the numberer does: the nines become zeros
-// and the digit before them counts up, or a padding space becomes a 1, or the number grows by a
-// leading 1. fieldBegin: where the (padded) number starts. The result is not held when the grown
-// head no longer fits.
+// Counts a held head up when its last character is the highest of its place, as the numberer does:
+// the highest characters become the lowest ("9" to "0", "z" to "a") and the one before them counts
+// up, or a padding space becomes the opening character ("1", "a"), or the number grows by one in
+// front. fieldBegin: where the (padded) number starts. The result is not held when the grown head
+// no longer fits.
 inline HeldHead CarryHeldHead(const HeldHead& head, std::size_t fieldBegin, std::size_t suffixSize)
 {
     char bytes[17] = {};
     std::memcpy(bytes, &head.bytes, 16);
     std::size_t size = head.size;
     std::size_t i = size - suffixSize; // one past the last digit
-    while (i > fieldBegin && bytes[i - 1] == '9')
-        bytes[--i] = '0';
+    const PlaceCharacters& place = head.place;
+    while (i > fieldBegin && bytes[i - 1] == place.highest)
+        bytes[--i] = place.lowest;
     if (i > fieldBegin) {
         char& before = bytes[i - 1];
-        before = before == ' ' ? '1' : static_cast<char>(before + 1);
+        before = before == ' ' ? place.opening : static_cast<char>(before + 1);
     } else {
         std::memmove(bytes + fieldBegin + 1, bytes + fieldBegin, size - fieldBegin);
-        bytes[fieldBegin] = '1';
+        bytes[fieldBegin] = place.opening;
         ++size;
     }
-    return HoldHead(bytes, size, suffixSize);
+    return HoldHead(bytes, size, suffixSize, place);
 }
 
 } // namespace torvane

@@ -74,15 +74,11 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
     switch (encoding) {
     case TextEncoding::Utf8:
         return NumberTextToSink(bytes, options, eol, sink, chunkSize);
-    case TextEncoding::Utf8Bom: {
+    case TextEncoding::Utf8Bom:
         // The mark belongs to the file, not to its first line: it stays in front of the number.
         bytes.remove_prefix(std::min(bytes.size(), kUtf8Bom.size()));
-        if (!sink.write(kUtf8Bom)) {
-            sink.finish();
-            return {{}, false};
-        }
-        return NumberTextToSink(bytes, options, eol, sink, chunkSize);
-    }
+        return NumberTextToSink(bytes, options, eol, sink, chunkSize, BestStreamVectorPath(),
+                                kUtf8Bom);
     case TextEncoding::Windows1251: {
         TextEncoding prefixEncoding = TextEncoding::Windows1251;
         TextEncoding suffixEncoding = TextEncoding::Windows1251;
@@ -110,6 +106,10 @@ StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingO
         numbered.reserve(text.size() + text.size() / 4);
         StringSink keep(numbered);
         outcome = NumberTextToSink(text, options, eol, keep);
+    }
+    if (outcome.stop) {
+        outcome.written = sink.finish();
+        return outcome;
     }
     TextEncoding outputEncoding = encoding;
     const std::string encoded = EncodeText(numbered, outputEncoding);

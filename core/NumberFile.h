@@ -14,8 +14,9 @@ namespace torvane {
 // unchanged after the last line. options.prefix and options.suffix are UTF-8 and eol is ASCII;
 // all three are written in the output's encoding. A Windows-1251 file whose prefix or suffix holds
 // a character that code page lacks is written whole as UTF-8 instead, so that no character is
-// lost. UTF-8 and Windows-1251 bytes are numbered as they are, without being decoded. Ends with
-// sink.finish().
+// lost. UTF-8 and Windows-1251 bytes are numbered as they are, without being decoded. A text that
+// would stop the pass (CheckNumbering) hands on nothing, its mark included: the outcome says why.
+// Ends with sink.finish().
 StreamNumberingOutcome NumberFileToSink(std::string_view bytes, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);

@@ -2,12 +2,16 @@
 
 #include "core/ChunkWriter.h"
 #include "core/HeldHead.h"
+#include "core/NumberingCheck.h"
+#include "core/OldLabel.h"
+#include "core/SteppedHead.h"
 #include "core/StreamScan.h"
 #include "core/TextLines.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace torvane {
 namespace {
@@ -29,7 +33,7 @@ enum class Splitting { Any, Lf, LfKept };
         return;
     }
     ++pending;
-    if (head.lastDigit != '9') {
+    if (head.mayCountUp()) {
         head.countUp();
         return;
     }
@@ -55,21 +59,30 @@ struct NumberingPass::State
                     : eolText == "\n"         ? Splitting::LfKept
                                               : Splitting::Lf),
           path(StreamVectorPathAvailable(scanPath) ? scanPath : BestStreamVectorPath()),
-          out(sink, chunkSize)
+          out(sink, chunkSize), checked(options.renumber || numberer.limit() != kEndless),
+          strip(options.renumber), oldLabel(options)
     {
-        // A negative number is not counted up by its last digit: such a head is never held, and
+        // A number that does not count up by one in its text (a negative one) is never held, and
         // the numberer counts for the whole pass.
         head.size = numberer.head().size();
-        if (!numberer.negative())
-            head = HoldHead(numberer.head().data(), numberer.head().size(), suffixSize);
+        if (numberer.countsInText())
+            head = HoldHead(numberer.head().data(), numberer.head().size(), suffixSize,
+                            numberer.place());
     }
+
+    static constexpr std::uint64_t kEndless = std::numeric_limits<std::uint64_t>::max();
+
+    // Once the sink has refused a piece or a line has stopped the pass, nothing more is done.
+    bool halted() const { return out.failed() || stop; }
 
     // Numbers the lines that end within [p, end); returns where the line the piece leaves open
     // starts (end when none is).
     const char* numberWholeLines(const char* p, const char* end);
     template <BlockMasks (*Scan)(const char*)> const char* numberBy(const char* p, const char* end);
-    template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting>
+    template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting, bool kChecked>
     const char* numberLines(const char* p, const char* end);
+    template <BlockMasks (*Scan)(const char*), bool kChecked>
+    const char* numberBySplitting(const char* p, const char* end);
 #if defined(TORVANE_HAS_AVX2_PATH)
     const char* numberLinesAvx2(const char* p, const char* end);
 #endif
@@ -81,7 +94,17 @@ struct NumberingPass::State
     void extendLine(std::string_view part);
     // The open line ends with last.
     void endLine(std::string_view last);
-    void startNumberedLine();
+    // line without the old label it starts with, where the pass takes old labels off.
+    std::string_view withoutOldLabel(std::string_view line) const;
+    // The text of a stepped head, written into headText.
+    std::string_view steppedHeadText(const SteppedHead& from);
+    // Writes the head of the open line; false when the line stops the pass instead.
+    bool startNumberedLine();
+    // The checked pass, before a numbered line once the head has served the lines it was set up
+    // for: tells the numberer of the lines numbered meanwhile and sets the head up for the next
+    // ones. False, with stop set, when the number of the line (line, counted from 1) is one the
+    // style cannot write.
+    bool renewHead(std::uint64_t line);
 
     LineNumberer numberer;
     std::size_t prefixSize;
@@ -103,11 +126,28 @@ struct NumberingPass::State
     std::string held;
     // The last piece ended with a CR, whose LF, if the next piece starts with one, belongs to it.
     bool lfMayFollow = false;
+
+    // The checked pass, torvane-number's alone: a number may be one the style cannot write, or
+    // the lines lose their old labels first. Its head is a SteppedHead where one serves (active),
+    // else the numberer's, renewed for every line; budget: the numbered lines it serves before
+    // renewHead.
+    bool checked;
+    bool strip;
+    OldLabel oldLabel;
+    SteppedHead stepped;
+    std::string steppedText;
+    std::string headText;
+    bool steppedActive = false;
+    std::uint64_t budget = 0;
+    // The lines that have ended, counted where the pass is checked, to name the one that stops it.
+    std::uint64_t linesEnded = 0;
+    NumberingStop stop;
 };
 
 // The pass proper, for one way of scanning blocks. kEveryLine: every line is numbered (the mode
-// that numbers empty lines too), so no line needs to be classified.
-template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting>
+// that numbers empty lines too), so no line needs to be classified. kChecked: the checked pass
+// (see State::checked), whose head and counts differ; the window's pass never is.
+template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting, bool kChecked>
 [[gnu::always_inline]] inline const char* NumberingPass::State::numberLines(const char* p,
                                                                             const char* const end)
 {
@@ -127,6 +167,10 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting
     HeldHead heldHead = head;
     std::uint64_t pendingHere = pending;
     std::uint64_t keptHere = 0;
+    SteppedHead steppedHere = stepped;
+    bool steppedHereActive = steppedActive;
+    std::uint64_t budgetHere = budget;
+    std::uint64_t linesHere = linesEnded;
     for (;;) {
         const char* const at = ends.next();
         if (at == end)
@@ -136,8 +180,13 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting
         // since a CR that ends a line is never followed by an LF.)
         if (kCrEnds && at != p && at[-1] == '\r' && *at == '\n')
             lineEnd = at - 1;
-        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+        std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+        const char* const lineStart = p;
         p = at + 1;
+        if constexpr (kChecked) {
+            ++linesHere;
+            line = withoutOldLabel(line);
+        }
 
         bool numbered = true;
         if constexpr (!kEveryLine) {
@@ -146,11 +195,31 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting
                 continue;
             numbered = action == LineNumberer::Action::Number;
         }
-        const std::size_t headSize = numbered ? heldHead.size : 0;
+        std::size_t headSize = numbered ? heldHead.size : 0;
+        if constexpr (kChecked) {
+            if (numbered && budgetHere == 0) {
+                pending = pendingHere;
+                const bool renewed = renewHead(linesHere);
+                pendingHere = pending;
+                if (!renewed) {
+                    // The line is left unwritten, and so is everything after it.
+                    p = lineStart;
+                    --linesHere;
+                    break;
+                }
+                steppedHere = stepped;
+                steppedHereActive = steppedActive;
+                budgetHere = budget;
+            }
+            if (numbered)
+                headSize = steppedHereActive ? steppedHere.size : numberer.head().size();
+        }
         const std::size_t size = headSize + line.size() + eolSize;
         if (size <= static_cast<std::size_t>(limit - to)) {
             if (numbered) {
-                if (heldHead.held) {
+                if (kChecked && steppedHereActive) {
+                    to = steppedHere.write(to);
+                } else if (!kChecked && heldHead.held) {
                     // 16 bytes, within the room and the slack; what lies past the head is
                     // overwritten by the line.
                     std::memcpy(to, &heldHead.bytes, 16);
@@ -176,7 +245,12 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting
             if (numbered) {
                 char bytes[16];
                 std::memcpy(bytes, &heldHead.bytes, 16);
-                out.put(heldHead.held ? std::string_view(bytes, headSize) : numberer.head());
+                if (kChecked && steppedHereActive)
+                    out.put(steppedHeadText(steppedHere));
+                else if (!kChecked && heldHead.held)
+                    out.put(std::string_view(bytes, headSize));
+                else
+                    out.put(numberer.head());
             }
             out.put(line);
             out.put(eol);
@@ -190,33 +264,52 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting
             if (!numbered)
                 continue;
         }
-        CountUp(heldHead, pendingHere, numberer, prefixSize, suffixSize);
+        if constexpr (kChecked) {
+            --budgetHere;
+            ++pendingHere;
+            if (steppedHereActive)
+                steppedHere.countOn();
+        } else {
+            CountUp(heldHead, pendingHere, numberer, prefixSize, suffixSize);
+        }
     }
     out.advanceTo(to);
     head = heldHead;
     pending = pendingHere;
     kept += keptHere;
+    if constexpr (kChecked) {
+        stepped = steppedHere;
+        budget = budgetHere;
+        linesEnded = linesHere;
+    }
     return p;
 }
 
-// The pass for one way of scanning, with the classification of lines left out where the mode
-// numbers every line.
+// The pass for one way of scanning and checking, with the classification of lines left out where
+// the mode numbers every line.
+template <BlockMasks (*Scan)(const char*), bool kChecked>
+[[gnu::always_inline]] inline const char* NumberingPass::State::numberBySplitting(const char* p,
+                                                                                  const char* end)
+{
+    switch (splitting) {
+    case Splitting::Any:
+        return everyLine ? numberLines<Scan, true, Splitting::Any, kChecked>(p, end)
+                         : numberLines<Scan, false, Splitting::Any, kChecked>(p, end);
+    case Splitting::Lf:
+        return everyLine ? numberLines<Scan, true, Splitting::Lf, kChecked>(p, end)
+                         : numberLines<Scan, false, Splitting::Lf, kChecked>(p, end);
+    case Splitting::LfKept:
+        break;
+    }
+    return everyLine ? numberLines<Scan, true, Splitting::LfKept, kChecked>(p, end)
+                     : numberLines<Scan, false, Splitting::LfKept, kChecked>(p, end);
+}
+
 template <BlockMasks (*Scan)(const char*)>
 [[gnu::always_inline]] inline const char* NumberingPass::State::numberBy(const char* p,
                                                                          const char* end)
 {
-    switch (splitting) {
-    case Splitting::Any:
-        return everyLine ? numberLines<Scan, true, Splitting::Any>(p, end)
-                         : numberLines<Scan, false, Splitting::Any>(p, end);
-    case Splitting::Lf:
-        return everyLine ? numberLines<Scan, true, Splitting::Lf>(p, end)
-                         : numberLines<Scan, false, Splitting::Lf>(p, end);
-    case Splitting::LfKept:
-        break;
-    }
-    return everyLine ? numberLines<Scan, true, Splitting::LfKept>(p, end)
-                     : numberLines<Scan, false, Splitting::LfKept>(p, end);
+    return checked ? numberBySplitting<Scan, true>(p, end) : numberBySplitting<Scan, false>(p, end);
 }
 
 #if defined(TORVANE_HAS_AVX2_PATH)
@@ -261,19 +354,72 @@ const char* NumberingPass::State::continueLine(const char* p, const char* end)
     return p + lineBreak.at + lineBreak.text.size();
 }
 
-void NumberingPass::State::startNumberedLine()
+std::string_view NumberingPass::State::withoutOldLabel(std::string_view line) const
 {
-    char bytes[16];
-    std::memcpy(bytes, &head.bytes, 16);
-    out.put(head.held ? std::string_view(bytes, head.size) : numberer.head());
-    CountUp(head, pending, numberer, prefixSize, suffixSize);
+    if (strip) {
+        if (const std::size_t label = oldLabel.length(line); label != std::string_view::npos)
+            line.remove_prefix(label);
+    }
+    return line;
+}
+
+std::string_view NumberingPass::State::steppedHeadText(const SteppedHead& from)
+{
+    headText.resize(std::max<std::size_t>(from.size, 16) + 8);
+    from.write(headText.data());
+    return std::string_view(headText.data(), from.size);
+}
+
+bool NumberingPass::State::renewHead(std::uint64_t line)
+{
+    numberer.advanceBy(pending);
+    pending = 0;
+    if (numberer.numbered() >= numberer.limit()) {
+        stop = {NumberingStop::Reason::OutOfRange, line, numberer.number()};
+        return false;
+    }
+    budget = StepHead(stepped, steppedText, numberer);
+    steppedActive = budget != 0;
+    if (!steppedActive)
+        budget = 1;
+    return true;
+}
+
+bool NumberingPass::State::startNumberedLine()
+{
+    if (checked) {
+        if (budget == 0 && !renewHead(linesEnded + 1))
+            return false;
+        --budget;
+        ++pending;
+        if (steppedActive) {
+            out.put(steppedHeadText(stepped));
+            stepped.countOn();
+        } else {
+            out.put(numberer.head());
+        }
+    } else {
+        char bytes[16];
+        std::memcpy(bytes, &head.bytes, 16);
+        out.put(head.held ? std::string_view(bytes, head.size) : numberer.head());
+        CountUp(head, pending, numberer, prefixSize, suffixSize);
+    }
     open = Open::Started;
+    return true;
 }
 
 void NumberingPass::State::extendLine(std::string_view part)
 {
+    // A label can be told only from the whole start of a line: a line that may lose one is held
+    // to its end.
+    if (strip) {
+        held.append(part);
+        open = Open::Held;
+        return;
+    }
     if (open != Open::Started && (everyLine || !IsEmptyLine(part))) {
-        startNumberedLine();
+        if (!startNumberedLine())
+            return;
         out.put(held);
         held.clear();
     }
@@ -293,15 +439,18 @@ void NumberingPass::State::endLine(std::string_view last)
             held.append(last);
             line = held;
         }
+        line = withoutOldLabel(line);
         switch (numberer.classify(line)) {
         case LineNumberer::Action::Number:
-            startNumberedLine();
+            if (!startNumberedLine())
+                return;
             break;
         case LineNumberer::Action::Keep:
             break;
         case LineNumberer::Action::Remove:
             held.clear();
             open = Open::None;
+            ++linesEnded;
             return;
         }
         last = line;
@@ -311,6 +460,7 @@ void NumberingPass::State::endLine(std::string_view last)
     held.clear();
     open = Open::None;
     ++kept;
+    ++linesEnded;
 }
 
 NumberingPass::NumberingPass(const NumberingOptions& options, std::uint64_t lineCount,
@@ -324,7 +474,7 @@ NumberingPass::~NumberingPass() = default;
 void NumberingPass::feed(std::string_view piece)
 {
     State& s = *state_;
-    if (piece.empty() || s.out.failed())
+    if (piece.empty() || s.halted())
         return;
     const char* p = piece.data();
     const char* const end = p + piece.size();
@@ -335,9 +485,9 @@ void NumberingPass::feed(std::string_view piece)
     }
     if (s.open != State::Open::None && p != end)
         p = s.continueLine(p, end);
-    if (p != end && !s.out.failed())
+    if (p != end && !s.halted())
         p = s.numberWholeLines(p, end);
-    if (p != end && !s.out.failed())
+    if (p != end && !s.halted())
         s.extendLine(std::string_view(p, static_cast<std::size_t>(end - p)));
     // A CR is always a break, so one that ends the piece has ended a line.
     s.lfMayFollow = s.splitting == Splitting::Any && piece.back() == '\r';
@@ -350,19 +500,20 @@ void NumberingPass::handOn()
 
 bool NumberingPass::failed() const
 {
-    return state_->out.failed();
+    return state_->halted();
 }
 
 StreamNumberingOutcome NumberingPass::finish()
 {
     State& s = *state_;
-    if (s.open != State::Open::None && !s.out.failed())
+    if (s.open != State::Open::None && !s.halted())
         s.endLine({});
     const bool written = s.out.finish();
     const std::uint64_t numbered = s.numberer.numbered() + s.pending;
     return {{static_cast<std::int64_t>(s.everyLine ? numbered : s.kept),
              static_cast<std::int64_t>(numbered)},
-            written};
+            written,
+            s.stop};
 }
 
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
@@ -374,16 +525,30 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
 
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
-                                        std::size_t chunkSize, StreamVectorPath path)
+                                        std::size_t chunkSize, StreamVectorPath path,
+                                        std::string_view lead)
 {
     if (!StreamVectorPathAvailable(path))
         path = BestStreamVectorPath();
     // Only right alignment needs the count, and counting is a pass of its own over the text.
     // Without the count, nothing is known of the breaks in the text; a text without any CR splits
     // alike at LF alone, and its lines may then be copied with their own LF.
-    const LineCount count =
-        options.alignment == NumberAlignment::Right ? CountLinesQuickly(text, path) : LineCount{};
-    NumberingPass pass(options, count.lines, eol, sink,
+    const bool counted = options.alignment == NumberAlignment::Right;
+    const LineCount count = counted ? CountLinesQuickly(text, path) : LineCount{};
+    // A text has at most one line more than it has bytes.
+    const TextCheck check =
+        CheckNumbering(text, options, counted ? count.lines : text.size() + 1, path);
+    if (check.stop) {
+        StreamNumberingOutcome outcome;
+        outcome.written = sink.finish();
+        outcome.stop = check.stop;
+        return outcome;
+    }
+    if (!lead.empty() && !sink.write(lead)) {
+        sink.finish();
+        return {{}, false, {}};
+    }
+    NumberingPass pass(options, WidthLineCount(options, count.lines, check.keptLines), eol, sink,
                        count.hasCr ? LineBreaks::Any : LineBreaks::Lf, chunkSize, path);
     pass.feed(text);
     return pass.finish();

@@ -36,6 +36,10 @@ struct StreamNumberingOutcome
     NumberingResult result;
     // False when the sink refused a piece or reported a failure at the end.
     bool written = true;
+    // Set when a line stopped the pass (see NumberingStop): the lines before it were numbered and
+    // handed on, it and the rest were not. A whole text is checked first (CheckNumbering), so
+    // that one is stopped before anything is handed on.
+    NumberingStop stop;
 };
 
 // The instructions a pass scans the text with. Every path writes the same bytes.
@@ -85,7 +89,7 @@ public:
     // Hands what has been numbered so far to the sink now, rather than once a buffer is full.
     void handOn();
 
-    // True once the sink has refused a piece.
+    // True once the sink has refused a piece or a line has stopped the pass.
     bool failed() const;
 
     // Ends the text (an open last line is a line too), hands everything on, calls sink.finish()
@@ -98,13 +102,16 @@ private:
 };
 
 // Numbers a whole text in memory with one NumberingPass (Any breaks), counting its lines first
-// when right alignment needs the count, and ends with sink.finish().
+// when right alignment needs the count, and ends with sink.finish(). What would stop the pass
+// (CheckNumbering) stops it before anything is handed on. lead, when there is one, is handed on in
+// front of the numbered text (a byte-order mark), and only when the text is numbered.
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
                                         std::size_t chunkSize = kStreamChunkSize);
 StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOptions& options,
                                         std::string_view eol, ChunkSink& sink,
-                                        std::size_t chunkSize, StreamVectorPath path);
+                                        std::size_t chunkSize, StreamVectorPath path,
+                                        std::string_view lead = {});
 
 // A text of UTF-8 lines separated by LF (the window's form), read in place, numbered a piece at a
 // time into pieces of the same form, so that the numbered text is never held whole beside the

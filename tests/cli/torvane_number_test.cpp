@@ -521,8 +521,10 @@ TEST_F(TorvaneNumber, HelpAndVersion)
     }
     const Result help = RunTool(Invocation({"--help"}));
     for (const char* option :
-         {"--before", "--after", "--empty", "--align", "--start", "--eol", "--output", "--stats",
-          "-h, --help", "-V, --version", "auto", "CR LF, LF or CR", "minus sign", "Exit status"})
+         {"--before",  "--after",    "--empty",       "--align",    "--start",         "--step",
+          "--style",   "--pad",      "--width",       "--renumber", "--eol",           "--output",
+          "--stats",   "-h, --help", "-V, --version", "auto",       "CR LF, LF or CR", "minus sign",
+          "mmmcmxcix", "-01",        "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     for (const std::vector<std::string>& args :
@@ -571,6 +573,33 @@ TEST_F(TorvaneNumber, UsageErrorsExitWithTwo)
         {{"--stats=yes"}, "option '--stats' doesn't allow an argument"},
         {{"a.txt", "b.txt"}, "extra operand 'b.txt'"},
         {{"--output", ""}, "the value of --output is an empty file name"},
+        {{"--step", "0"},
+         "invalid value '0' for --step (expected a non-zero integer from -9223372036854775808 to "
+         "9223372036854775807)"},
+        {{"--step", "-9223372036854775809"},
+         "invalid value '-9223372036854775809' for --step (expected a non-zero integer from "
+         "-9223372036854775808 to 9223372036854775807)"},
+        {{"--width", "0"}, "invalid value '0' for --width (expected an integer from 1 to 1000)"},
+        {{"--width", "1001"},
+         "invalid value '1001' for --width (expected an integer from 1 to 1000)"},
+        {{"--pad", "zeros"}, "invalid value 'zeros' for --pad (expected space or zero)"},
+        {{"--style", "Roman"},
+         "invalid value 'Roman' for --style (expected decimal, roman, ROMAN, alpha or ALPHA)"},
+        {{"--renumber=yes"}, "option '--renumber' doesn't allow an argument"},
+        {{"--pad", "zero", "--style", "roman"}, "--pad zero goes with --style decimal only"},
+        {{"--style", "ALPHA", "--pad", "zero", "--align", "left"},
+         "--pad zero goes with --style decimal only"},
+        {{"--renumber", "--after", ""},
+         "--renumber needs an --after text, to tell where an old number ends"},
+        {{"--after", "0)", "--renumber"},
+         "--renumber needs an --after text that does not start with a digit, to tell where an old "
+         "number ends"},
+        {{"--renumber", "--style", "roman", "--after", "x"},
+         "--renumber needs an --after text that does not start with a letter of a roman numeral, "
+         "to tell where an old number ends"},
+        {{"--renumber", "--style", "ALPHA", "--after", "Z"},
+         "--renumber needs an --after text that does not start with a letter, to tell where an "
+         "old number ends"},
     };
     for (const auto& c : cases) {
         const Result r = RunTool(Invocation(c.args, "a\n"));
@@ -579,6 +608,342 @@ TEST_F(TorvaneNumber, UsageErrorsExitWithTwo)
                              "\nUsage: torvane-number [OPTION]... [FILE]\n"
                              "Try 'torvane-number --help' for more information.\n");
         EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
+// What a run writes: its standard output, or, where a line stops it, its message (exit status 1,
+// nothing written).
+struct Written
+{
+    Written(const char* text) : out(text) {}
+    std::string out;
+    std::string stop;
+};
+
+Written StoppedBy(const std::string& message)
+{
+    Written written("");
+    written.stop = "torvane-number: " + message + ".\n";
+    return written;
+}
+
+TEST_F(TorvaneNumber, NumbersGoByStepStyleWidthAndPadding)
+{
+    // Four lines, the second empty: every mode numbers them from the same first number, the
+    // width taken from all four.
+    const std::string text = "a\n\nb\nc\n";
+    const std::string above = "above 9223372036854775807, outside the 64-bit range";
+    const std::string below = "below -9223372036854775808, outside the 64-bit range";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args;
+        Written numbered; // --empty number
+        Written skipped;  // --empty skip
+        Written removed;  // --empty remove
+    } cases[] = {
+        {"a step up",
+         {"--step", "3"},
+         " 1. a\n 4. \n 7. b\n10. c\n",
+         " 1. a\n\n 4. b\n 7. c\n",
+         " 1. a\n 4. b\n 7. c\n"},
+        {"a step down through zero to -10",
+         {"--start", "2", "--step", "-4"},
+         "  2. a\n -2. \n -6. b\n-10. c\n",
+         "  2. a\n\n -2. b\n -6. c\n",
+         "  2. a\n -2. b\n -6. c\n"},
+        {"9 to 10",
+         {"--start", "8"},
+         " 8. a\n 9. \n10. b\n11. c\n",
+         " 8. a\n\n 9. b\n10. c\n",
+         " 8. a\n 9. b\n10. c\n"},
+        {"99 to 100 by a step",
+         {"--start", "95", "--step", "3"},
+         " 95. a\n 98. \n101. b\n104. c\n",
+         " 95. a\n\n 98. b\n101. c\n",
+         " 95. a\n 98. b\n101. c\n"},
+        {"-9 to -10 counting down",
+         {"--start", "-8", "--step", "-1"},
+         " -8. a\n -9. \n-10. b\n-11. c\n",
+         " -8. a\n\n -9. b\n-10. c\n",
+         " -8. a\n -9. b\n-10. c\n"},
+        {"zeros behind the minus sign",
+         {"--start", "-2", "--pad", "zero"},
+         "-2. a\n-1. \n00. b\n01. c\n",
+         "-2. a\n\n-1. b\n00. c\n",
+         "-2. a\n-1. b\n00. c\n"},
+        {"zeros to a least width that counts the sign",
+         {"--start", "-1", "--step", "-1", "--pad", "zero", "--width", "4"},
+         "-001. a\n-002. \n-003. b\n-004. c\n",
+         "-001. a\n\n-002. b\n-003. c\n",
+         "-001. a\n-002. b\n-003. c\n"},
+        {"a least width wider than needed",
+         {"--width", "5"},
+         "    1. a\n    2. \n    3. b\n    4. c\n",
+         "    1. a\n\n    2. b\n    3. c\n",
+         "    1. a\n    2. b\n    3. c\n"},
+        {"a least width narrower than needed: the widest number sets the column",
+         {"--start", "99999", "--width", "3"},
+         " 99999. a\n100000. \n100001. b\n100002. c\n",
+         " 99999. a\n\n100000. b\n100001. c\n",
+         " 99999. a\n100000. b\n100001. c\n"},
+        {"left alignment pads with nothing",
+         {"--align", "left", "--pad", "zero", "--width", "4", "--start", "9"},
+         "9. a\n10. \n11. b\n12. c\n",
+         "9. a\n\n10. b\n11. c\n",
+         "9. a\n10. b\n11. c\n"},
+        {"roman numerals, the widest in the middle",
+         {"--style", "roman", "--start", "6"},
+         "  vi. a\n vii. \nviii. b\n  ix. c\n",
+         "  vi. a\n\n vii. b\nviii. c\n",
+         "  vi. a\n vii. b\nviii. c\n"},
+        {"roman numerals up to 3999, the width from those alone",
+         {"--style", "ROMAN", "--start", "3997"},
+         StoppedBy("Line 4 would be numbered 4000, and roman numerals run from 1 to 3999"),
+         " MMMCMXCVII. a\n\nMMMCMXCVIII. b\n  MMMCMXCIX. c\n",
+         " MMMCMXCVII. a\nMMMCMXCVIII. b\n  MMMCMXCIX. c\n"},
+        {"no roman numeral for 4000",
+         {"--style", "roman", "--start", "4000"},
+         StoppedBy("Line 1 would be numbered 4000, and roman numerals run from 1 to 3999"),
+         StoppedBy("Line 1 would be numbered 4000, and roman numerals run from 1 to 3999"),
+         StoppedBy("Line 1 would be numbered 4000, and roman numerals run from 1 to 3999")},
+        {"letters from z to aa",
+         {"--style", "alpha", "--start", "25"},
+         " y. a\n z. \naa. b\nab. c\n",
+         " y. a\n\n z. b\naa. c\n",
+         " y. a\n z. b\naa. c\n"},
+        {"capitals from ZZ to AAA",
+         {"--style", "ALPHA", "--start", "701"},
+         " ZY. a\n ZZ. \nAAA. b\nAAB. c\n",
+         " ZY. a\n\n ZZ. b\nAAA. c\n",
+         " ZY. a\n ZZ. b\nAAA. c\n"},
+        {"letters down to a and no further",
+         {"--style", "alpha", "--start", "3", "--step", "-1"},
+         StoppedBy("Line 4 would be numbered 0, and letters number from 1 up"),
+         "c. a\n\nb. b\na. c\n",
+         "c. a\nb. b\na. c\n"},
+        {"a step past the top of the 64-bit range",
+         {"--start", "9223372036854775805", "--step", "2"},
+         StoppedBy("Line 3 would be numbered " + above),
+         StoppedBy("Line 4 would be numbered " + above),
+         StoppedBy("Line 4 would be numbered " + above)},
+        {"a step past the bottom of the 64-bit range",
+         {"--start", "-9223372036854775807", "--step", "-1"},
+         StoppedBy("Line 3 would be numbered " + below),
+         StoppedBy("Line 4 would be numbered " + below),
+         StoppedBy("Line 4 would be numbered " + below)},
+        {"a step as large as the range",
+         {"--start", "-9223372036854775808", "--step", "9223372036854775807"},
+         StoppedBy("Line 4 would be numbered " + above),
+         "-9223372036854775808. a\n\n                  -1. b\n 9223372036854775806. c\n",
+         "-9223372036854775808. a\n                  -1. b\n 9223372036854775806. c\n"},
+        {"counting up by one goes on past the top, as it always has",
+         {"--start", "9223372036854775806"},
+         "9223372036854775806. a\n9223372036854775807. \n9223372036854775808. b\n"
+         "9223372036854775809. c\n",
+         "9223372036854775806. a\n\n9223372036854775807. b\n9223372036854775808. c\n",
+         "9223372036854775806. a\n9223372036854775807. b\n9223372036854775808. c\n"},
+    };
+    for (const auto& c : cases) {
+        const std::pair<const char*, const Written*> modes[] = {
+            {"number", &c.numbered}, {"skip", &c.skipped}, {"remove", &c.removed}};
+        for (const auto& [mode, expected] : modes) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--empty", mode});
+            const Result r = RunTool(Invocation(args, text));
+            const std::string name = std::string(c.name) + ", --empty " + mode;
+            EXPECT_EQ(r.status, expected->stop.empty() ? 0 : 1) << name;
+            EXPECT_EQ(r.out, expected->out) << name;
+            EXPECT_EQ(r.err, expected->stop) << name;
+        }
+    }
+}
+
+TEST_F(TorvaneNumber, ALineThatStopsTheRunLeavesTheOutputFileAsItWas)
+{
+    const fs::path input = dir / "in.txt";
+    const fs::path output = dir / "out.txt";
+    WriteFile(input, "1. a\nno label\n");
+    WriteFile(output, "old\n");
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--renumber"},
+         "Cannot renumber: line 2 does not start with a label such as \"1. \"; nothing was "
+         "written"},
+        {{"--style", "roman", "--start", "3999"},
+         "Line 2 would be numbered 4000, and roman numerals run from 1 to 3999"},
+        {{"--step", "2", "--start", "9223372036854775806"},
+         "Line 2 would be numbered above 9223372036854775807, outside the 64-bit range"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", Utf8(output), Utf8(input)});
+        const Result r = RunTool(Invocation(args));
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, "torvane-number: " + c.message + ".\n");
+        EXPECT_EQ(ReadFile(output), "old\n") << c.message;
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"in.txt", "out.txt"})) << c.message;
+    }
+}
+
+TEST_F(TorvaneNumber, APipeUnderLeftAlignmentStopsAfterTheLinesBeforeTheStop)
+{
+    // Numbered as it arrives: the lines before the one that stops the run are out already.
+    const Result r = RunTool(Invocation(
+        {"--align", "left", "--style", "roman", "--start", "3998", "--eol", "lf"}, "a\nb\nc\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "mmmcmxcviii. a\nmmmcmxcix. b\n");
+    EXPECT_EQ(r.err,
+              "torvane-number: Line 3 would be numbered 4000, and roman numerals run from 1 to "
+              "3999.\n");
+}
+
+// A text whose lines start in every way a label could be mistaken for: a year, a numeral, a
+// letter, a bullet, a count; one empty line among twelve.
+const std::string kPlainText = "first\n\n  indented\n1999. was a year\niv. roman-like\n"
+                               "b) letter-like\n- bullet\n12 apples\nlast but three\n"
+                               "last but two\nlast but one\nlast\n";
+
+TEST_F(TorvaneNumber, RenumberingItsOwnOutputGivesTheSameBytes)
+{
+    const std::vector<std::vector<std::string>> optionSets = {
+        {},
+        {"--before", "[", "--after", "] "},
+        {"--before", " (", "--after", ") "},
+        {"--after", ".\t"},
+        {"--style", "roman"},
+        {"--style", "ALPHA", "--after", ") "},
+        {"--pad", "zero", "--start", "-3"},
+        {"--align", "left", "--step", "-2", "--start", "10"},
+        {"--step", "25", "--width", "6"},
+    };
+    for (const auto& options : optionSets) {
+        for (const char* mode : {"number", "skip", "remove"}) {
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"--empty", mode});
+            const Result numbered = RunTool(Invocation(args, kPlainText));
+            args.push_back("--renumber");
+            const Result renumbered = RunTool(Invocation(args, numbered.out));
+            const Result again = RunTool(Invocation(args, renumbered.out));
+            std::string name = std::string("--empty ") + mode;
+            for (const std::string& option : options)
+                name += " " + option;
+            ASSERT_EQ(numbered.status, 0) << name << ": " << numbered.err;
+            EXPECT_EQ(renumbered.status, 0) << name << ": " << renumbered.err;
+            EXPECT_EQ(renumbered.out, numbered.out) << name;
+            EXPECT_EQ(again.out, renumbered.out) << name;
+        }
+    }
+}
+
+// A run of the tool on an input, and what it is to write: its output, or its message.
+struct RunCase
+{
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string expected;
+};
+
+TEST_F(TorvaneNumber, RenumberingGivesAnEditedListConsecutiveNumbers)
+{
+    const RunCase cases[] = {
+        {"a line added with a copied label",
+         {},
+         "1. a\n2. b\n2. new\n3. c\n",
+         "1. a\n2. b\n3. new\n4. c\n"},
+        {"a line removed", {}, "1. a\n3. c\n4. d\n", "1. a\n2. c\n3. d\n"},
+        {"a line moved", {}, "1. a\n3. c\n2. b\n", "1. a\n2. c\n3. b\n"},
+        {"numbers out of order, repeated, padded, with zeros",
+         {},
+         " 7. a\n7. b\n  10. c\n007. d\n",
+         "1. a\n2. b\n3. c\n4. d\n"},
+        {"a list grown past nine lines",
+         {},
+         "1. a\n2. b\n3. c\n4. d\n5. e\n6. f\n7. g\n8. h\n9. i\n9. j\n",
+         " 1. a\n 2. b\n 3. c\n 4. d\n 5. e\n 6. f\n 7. g\n 8. h\n 9. i\n10. j\n"},
+        {"a numbered empty line that lost its trailing blank",
+         {},
+         "1. a\n2.\n3. c\n",
+         "1. a\n2. \n3. c\n"},
+        {"what remains of a line is empty, and skipped",
+         {"--empty", "skip"},
+         "1. a\n\n2.\n3. c\n",
+         "1. a\n\n\n2. c\n"},
+        {"what remains of a line is empty, and removed",
+         {"--empty", "remove"},
+         "1. a\n\n2.\n   \n3. c\n",
+         "1. a\n2. c\n"},
+        {"removal: the width from the lines that remain",
+         {"--empty", "remove"},
+         "1. a\n2. b\n3. c\n4. d\n5. e\n6. f\n7. g\n8. h\n9. i\n\n",
+         "1. a\n2. b\n3. c\n4. d\n5. e\n6. f\n7. g\n8. h\n9. i\n"},
+        {"a line of the text that looks like a label keeps it",
+         {},
+         "1. 1999. was a year\n2. iv. and more\n",
+         "1. 1999. was a year\n2. iv. and more\n"},
+        {"roman numerals",
+         {"--style", "roman"},
+         "i. a\niii. c\nii. b\n",
+         "  i. a\n ii. c\niii. b\n"},
+        {"letters in brackets",
+         {"--style", "alpha", "--before", "(", "--after", ") "},
+         "(a) x\n(c) y\n (b) z\n",
+         "(a) x\n(b) y\n(c) z\n"},
+        {"CR LF and a byte-order mark kept",
+         {},
+         "\xEF\xBB\xBF"
+         "1. a\r\n3. b\r\n",
+         "\xEF\xBB\xBF"
+         "1. a\r\n2. b\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--renumber");
+        const Result r = RunTool(Invocation(args, c.input));
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.name;
+        const Result again = RunTool(Invocation(args, r.out));
+        EXPECT_EQ(again.out, r.out) << c.name << ": renumbered again";
+    }
+}
+
+TEST_F(TorvaneNumber, RenumberingATextThatIsNoListCutsNothing)
+{
+    const RunCase cases[] = {
+        {"a line without a label",
+         {},
+         "1. a\nb\n3. c\n",
+         "line 2 does not start with a label such as \"1. \""},
+        {"1999 in a plain text",
+         {"--empty", "skip"},
+         kPlainText,
+         "line 1 does not start with a label such as \"1. \""},
+        {"a year in the first line of a plain text",
+         {"--empty", "remove"},
+         "1999. was a year\nand so on\n",
+         "line 2 does not start with a label such as \"1. \""},
+        {"an empty line is numbered, so it needs a label",
+         {},
+         "1. a\n\n2. b\n",
+         "line 2 does not start with a label such as \"1. \""},
+        {"a label of another style",
+         {"--style", "roman", "--before", "<"},
+         "<1. a\n",
+         "line 1 does not start with a label such as \"<i. \""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--renumber");
+        const Result r = RunTool(Invocation(args, c.input));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err,
+                  "torvane-number: Cannot renumber: " + c.expected + "; nothing was written.\n")
+            << c.name;
     }
 }
 
@@ -1299,6 +1664,65 @@ TEST_F(TorvaneNumber, ANonBlockingStandardInputIsWaitedFor)
         close(in[0]);
         EXPECT_EQ(r.status, 0) << align << ": " << r.err;
         EXPECT_EQ(r.out, "1. a\n2. b\n") << align;
+    }
+}
+
+// GNU nl, found on the path as a shell would find it; empty when there is none.
+std::string FindNl()
+{
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path != nullptr ? path : ""; !rest.empty();) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        const fs::path candidate = fs::path(rest.substr(0, colon)) / "nl";
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return {};
+}
+
+TEST_F(TorvaneNumber, WritesWhatNlWritesWithTheSameOptions)
+{
+    // Where nl has the same option and the numbers fit its width, the bytes agree, but for the
+    // lines it leaves unnumbered, which nl fills with blanks as wide as a number and we keep as
+    // they are. (Where the numbers do not fit, nl lets the column break and we widen it; nl
+    // numbers a line of blanks under -bt; counting by one, it stops past the 64-bit range, where
+    // we go on.)
+    const std::string nl = FindNl();
+    ASSERT_NE(nl, "") << "nl is part of coreutils";
+    std::string text;
+    for (int i = 1; i <= 120; ++i)
+        text += i % 9 == 0 ? "\n" : "line " + std::to_string(i) + (i % 4 == 0 ? "\t end\n" : "\n");
+    const struct
+    {
+        std::vector<std::string> ours;
+        std::vector<std::string> nls;
+    } cases[] = {
+        {{"--step", "3", "--start", "5", "--width", "4"}, {"-ba", "-i3", "-v5", "-w4"}},
+        {{"--pad", "zero", "--width", "6"}, {"-ba", "-nrz", "-w6"}},
+        {{"--step", "-2", "--start", "100", "--pad", "zero", "--width", "5"},
+         {"-ba", "-i-2", "-v100", "-nrz", "-w5"}},
+        {{"--empty", "skip", "--width", "6"}, {"-bt", "-w6"}},
+        {{"--empty", "skip", "--step", "7", "--start", "-20", "--width", "5"},
+         {"-bt", "-i7", "-v-20", "-w5"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ours = c.ours;
+        ours.insert(ours.end(), {"--eol", "lf"});
+        std::vector<std::string> nls = c.nls;
+        nls.insert(nls.end(), {"-s", ". ", "-d", ""});
+        const Result byNl = torvane::testing::RunProcess(nl, Invocation(nls, text));
+        ASSERT_EQ(byNl.status, 0) << byNl.err;
+        std::string expected;
+        for (std::size_t at = 0; at < byNl.out.size();) {
+            const std::size_t end = byNl.out.find('\n', at) + 1;
+            const std::string line = byNl.out.substr(at, end - at);
+            expected += line.find_first_not_of(' ') + 1 == line.size() ? "\n" : line;
+            at = end;
+        }
+        const Result r = RunTool(Invocation(ours, text));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected) << c.nls[1];
     }
 }
 

@@ -327,6 +327,193 @@ TEST(NumberingPass, FedInAnyPiecesWritesWhatTheModelWrites)
     }
 }
 
+// torvane-number's options beyond the window's, drawn at random: steps of one digit and of many,
+// up and down; every style; zeros; least widths; renumbering. First numbers lie near the edges of
+// the styles, of the 64-bit range and of what a stepped head holds (10^8).
+NumberingOptions RandomCommandLineOptions(std::mt19937& random)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    static const std::vector<std::int64_t> kSteps = {
+        1, 1, 2, 3, 7, -1, -2, -9, 10, 11, 99, -100, 12345678, 99999999, 100000000, kMax, kMin};
+    static const std::vector<std::int64_t> kFirsts = {
+        1, 1, 0, -3, 7, 98, 3990, 3999, 4000, 25, 26, 702, 99999990, 100000000, kMax - 3, kMin + 3};
+    static const std::vector<std::string> kPrefixes = {"", "[", " (", "line number no. "};
+    static const std::vector<std::string> kSuffixes = {". ", ") ", " ", ".\t ", "] ", ""};
+    static const NumberStyle kStyles[] = {NumberStyle::Decimal, NumberStyle::Decimal,
+                                          NumberStyle::Roman,   NumberStyle::UpperRoman,
+                                          NumberStyle::Alpha,   NumberStyle::UpperAlpha};
+    static const int kWidths[] = {0, 0, 2, 9, 17};
+    NumberingOptions options;
+    options.prefix = kPrefixes[random() % kPrefixes.size()];
+    options.suffix = kSuffixes[random() % kSuffixes.size()];
+    options.emptyLineMode = static_cast<EmptyLineMode>(random() % 3);
+    options.alignment = static_cast<NumberAlignment>(random() % 2);
+    options.firstNumber = kFirsts[random() % kFirsts.size()];
+    options.step = kSteps[random() % kSteps.size()];
+    options.style = kStyles[random() % std::size(kStyles)];
+    if (options.style == NumberStyle::Decimal && random() % 2 == 0)
+        options.padding = NumberPadding::Zeros;
+    options.minimumWidth = kWidths[random() % std::size(kWidths)];
+    options.renumber = random() % 2 == 0;
+    return options;
+}
+
+// Lines that mostly start with a label of one style or another, padded or not, whole or without
+// the blank at its end, followed by the pieces of RandomText.
+std::string RandomLabelledText(std::mt19937& random)
+{
+    static const std::vector<std::string> kLabels = {
+        "1. ", " 12. ", "007. ", "-3. ",  "3.", "iv. ",   "mix) ",
+        "B) ", "zz. ",  "[ 4] ", " (x) ", "5]", "1999. ", "line number no. 5. ",
+        "12 ", "iv.\t "};
+    static const std::vector<std::string> kPieces = {"a",    "word", " ",       "\t",
+                                                     "\x01", "1. ",  "\xC3\xA9"};
+    static const std::vector<std::string> kBreaks = {"\n", "\r\n", "\r"};
+    std::string text;
+    const int lineCount = std::uniform_int_distribution<int>(0, 30)(random);
+    for (int i = 0; i < lineCount; ++i) {
+        if (random() % 10 < 7)
+            text += kLabels[random() % kLabels.size()];
+        for (int j = std::uniform_int_distribution<int>(0, 3)(random); j > 0; --j)
+            text += kPieces[random() % kPieces.size()];
+        if (i + 1 < lineCount || random() % 2 == 0)
+            text += kBreaks[random() % kBreaks.size()];
+    }
+    return text;
+}
+
+// The model of a whole text: numbered, or nothing when the check stops it.
+struct ModelText
+{
+    std::string bytes;
+    model::Numbered numbered;
+};
+
+ModelText NumberedByModel(std::string_view text, const NumberingOptions& options,
+                          std::string_view eol)
+{
+    TextLines lines = SplitLines(text);
+    const model::Numbered numbered = model::NumberLinesChecked(lines, options);
+    return {JoinLines(lines, eol), numbered};
+}
+
+// A text and options drawn at random, with what the model makes of them.
+struct CommandLineCase
+{
+    std::string text;
+    NumberingOptions options;
+    std::string eol;
+    ModelText expected;
+};
+
+CommandLineCase RandomCommandLineCase(std::mt19937& random, int round)
+{
+    CommandLineCase c;
+    c.text = round % 3 == 0 ? RandomText(random) : RandomLabelledText(random);
+    c.options = RandomCommandLineOptions(random);
+    c.eol = random() % 2 == 0 ? "\n" : "\r\n";
+    c.expected = NumberedByModel(c.text, c.options, c.eol);
+    return c;
+}
+
+std::string Described(StreamVectorPath path, int round, const NumberingOptions& options)
+{
+    return "path " + std::to_string(static_cast<int>(path)) + ", round " + std::to_string(round) +
+           ", first " + std::to_string(options.firstNumber) + ", step " +
+           std::to_string(options.step) + ", style " +
+           std::to_string(static_cast<int>(options.style)) + ", renumber " +
+           std::to_string(options.renumber);
+}
+
+TEST(NumberTextToSink, CommandLineOptionsWriteWhatTheModelWritesOrNothing)
+{
+    for (const StreamVectorPath path : kEveryPath) {
+        if (!StreamVectorPathAvailable(path))
+            continue;
+        std::mt19937 random(4711);
+        for (int round = 0; round < 1500; ++round) {
+            const CommandLineCase c = RandomCommandLineCase(random, round);
+            const std::size_t chunkSize = random() % 3 == 0 ? 7 : kStreamChunkSize;
+            LaggingSink collected;
+            const StreamNumberingOutcome outcome =
+                NumberTextToSink(c.text, c.options, c.eol, collected, chunkSize, path);
+            SCOPED_TRACE(Described(path, round, c.options));
+            EXPECT_EQ(outcome.stop, c.expected.numbered.checkStop);
+            EXPECT_EQ(collected.bytes, outcome.stop ? "" : c.expected.bytes);
+            if (!outcome.stop) {
+                EXPECT_EQ(outcome.result, c.expected.numbered.result);
+            }
+            EXPECT_TRUE(outcome.written);
+            EXPECT_EQ(collected.finished, 1);
+        }
+    }
+}
+
+TEST(NumberingPass, CommandLineOptionsFedInAnyPiecesWriteWhatTheModelWrites)
+{
+    // A stream is not checked first: the pass stops at the line whose number the style cannot
+    // write, after handing on the lines before it.
+    for (const StreamVectorPath path : kEveryPath) {
+        if (!StreamVectorPathAvailable(path))
+            continue;
+        std::mt19937 random(2718);
+        for (int round = 0; round < 1500; ++round) {
+            const CommandLineCase c = RandomCommandLineCase(random, round);
+            LaggingSink collected;
+            NumberingPass pass(c.options, c.expected.numbered.widthLines, c.eol, collected,
+                               LineBreaks::Any, 64, path);
+            for (const std::string_view piece : RandomPieces(c.text, random)) {
+                pass.feed(piece);
+                if (random() % 2 == 0)
+                    pass.handOn();
+            }
+            const StreamNumberingOutcome outcome = pass.finish();
+            SCOPED_TRACE(Described(path, round, c.options));
+            EXPECT_EQ(outcome.stop, c.expected.numbered.passStop);
+            EXPECT_EQ(collected.bytes, c.expected.bytes);
+            EXPECT_EQ(outcome.result, c.expected.numbered.result);
+            EXPECT_EQ(collected.finished, 1);
+        }
+    }
+}
+
+TEST(NumberTextToSink, SteppedNumbersCrossEveryDigitCountAndLeaveTheWord)
+{
+    // Hundreds of lines: numbers gain and lose digits, cross zero and 10^8 (beyond which the
+    // numberer takes over), under both alignments, with spaces and zeros, every scan path.
+    constexpr std::int64_t kFirsts[] = {0, 1, 95, 9990, 1000, 99999000, 99999990};
+    constexpr std::int64_t kSteps[] = {1, 7, -3, 37, -1, 250};
+    for (const StreamVectorPath path : kEveryPath) {
+        if (!StreamVectorPathAvailable(path))
+            continue;
+        std::mt19937 random(31);
+        for (int round = 0; round < 150; ++round) {
+            const std::string text = LongRandomText(random, round % 2 == 0);
+            NumberingOptions options;
+            options.prefix = round % 4 == 0 ? "line number no. " : "";
+            options.emptyLineMode = static_cast<EmptyLineMode>(random() % 3);
+            options.alignment = static_cast<NumberAlignment>(random() % 2);
+            options.firstNumber = kFirsts[random() % std::size(kFirsts)];
+            options.step = kSteps[random() % std::size(kSteps)];
+            options.padding = static_cast<NumberPadding>(random() % 2);
+            options.minimumWidth = random() % 3 == 0 ? 10 : 0;
+            const std::string eol = random() % 2 == 0 ? "\n" : "\r\n";
+
+            const ModelText expected = NumberedByModel(text, options, eol);
+            LaggingSink collected;
+            const StreamNumberingOutcome outcome =
+                NumberTextToSink(text, options, eol, collected, kStreamChunkSize, path);
+            SCOPED_TRACE(::testing::Message()
+                         << "path " << static_cast<int>(path) << ", round " << round << ", first "
+                         << options.firstNumber << ", step " << options.step);
+            EXPECT_FALSE(outcome.stop);
+            EXPECT_EQ(collected.bytes, expected.bytes);
+            EXPECT_EQ(outcome.result, expected.numbered.result);
+        }
+    }
+}
+
 TEST(NumberingPass, WritesAnOpenLineOnAtOnceUnlessItIsBlankSoFar)
 {
     const struct
