@@ -37,6 +37,7 @@ bool HoldsOn(char c, NumberStyle style)
 // carries into the next).
 unsigned LeadingDigits(const char* p)
 {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     std::uint64_t word = 0;
     std::memcpy(&word, p, 8);
