@@ -6,10 +6,19 @@
 namespace torvane {
 namespace {
 
-template <BlockMasks (*Scan)(const char*)>
-TextCheck CheckLines(std::string_view text, const NumberingOptions& options,
-                     const LineNumberer& numberer, bool counting)
+// What a check reads the lines with.
+struct CheckTerms
 {
+    const NumberingOptions& options;
+    const LineNumberer& numberer;
+    // Whether numbered lines are counted up to the limit.
+    bool counting;
+};
+
+template <BlockMasks (*Scan)(const char*)>
+[[gnu::always_inline]] inline TextCheck CheckLines(std::string_view text, const CheckTerms& terms)
+{
+    const NumberingOptions& options = terms.options;
     const OldLabel oldLabel(options);
     const bool everyLine = options.emptyLineMode == EmptyLineMode::Number;
     const char* p = text.data();
@@ -28,16 +37,19 @@ TextCheck CheckLines(std::string_view text, const NumberingOptions& options,
         ++line;
         if (options.renumber) {
             const std::size_t label = oldLabel.length(content);
-            if (label != std::string_view::npos)
+            if (label != std::string_view::npos) {
                 content.remove_prefix(label);
-            else if (everyLine || !IsEmptyLine(content)) {
+            } else if (everyLine || !IsEmptyLine(content)) {
                 check.stop = {NumberingStop::Reason::NoOldLabel, line, {}};
                 return check;
             }
+            check.oldLabels.push_back(label == std::string_view::npos ? 0
+                                      : label < kLongOldLabel ? static_cast<std::uint8_t>(label)
+                                                              : kLongOldLabel);
         }
-        const LineNumberer::Action action = numberer.classify(content);
-        if (counting && action == LineNumberer::Action::Number) {
-            if (numbered == numberer.limit()) {
+        const LineNumberer::Action action = terms.numberer.classify(content);
+        if (terms.counting && action == LineNumberer::Action::Number) {
+            if (numbered == terms.numberer.limit()) {
                 check.stop = {NumberingStop::Reason::OutOfRange, line,
                               NumberInSequence(options.firstNumber, options.step, numbered)};
                 return check;
@@ -50,21 +62,41 @@ TextCheck CheckLines(std::string_view text, const NumberingOptions& options,
     return check;
 }
 
+#if defined(TORVANE_HAS_AVX2_PATH)
+// Compiled for AVX2 as a whole, as the pass is.
+TORVANE_AVX2 __attribute__((flatten)) TextCheck CheckLinesAvx2(std::string_view text,
+                                                               const CheckTerms& terms)
+{
+    return CheckLines<ScanBlockAvx2>(text, terms);
+}
+#endif
+
 } // namespace
 
 TextCheck CheckNumbering(std::string_view text, const NumberingOptions& options,
                          std::uint64_t lineCount, StreamVectorPath path)
 {
     const LineNumberer numberer(options, 0);
-    const bool counting = numberer.limit() < lineCount;
-    if (!options.renumber && !counting)
+    const CheckTerms terms{options, numberer, numberer.limit() < lineCount};
+    if (!options.renumber && !terms.counting)
         return {};
+    if (!StreamVectorPathAvailable(path))
+        path = BestStreamVectorPath();
+    switch (path) {
+    case StreamVectorPath::Scalar:
+        break;
+    case StreamVectorPath::Sse2:
 #if defined(TORVANE_HAS_SSE2)
-    if (path != StreamVectorPath::Scalar && StreamVectorPathAvailable(StreamVectorPath::Sse2))
-        return CheckLines<ScanBlockSse2>(text, options, numberer, counting);
+        return CheckLines<ScanBlockSse2>(text, terms);
 #endif
-    (void)path;
-    return CheckLines<ScanBlockScalar>(text, options, numberer, counting);
+        break;
+    case StreamVectorPath::Avx2:
+#if defined(TORVANE_HAS_AVX2_PATH)
+        return CheckLinesAvx2(text, terms);
+#endif
+        break;
+    }
+    return CheckLines<ScanBlockScalar>(text, terms);
 }
 
 } // namespace torvane

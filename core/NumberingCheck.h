@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
@@ -19,6 +20,9 @@ struct TextCheck
     // When renumbering, the lines the pass keeps: those that remain once old labels are taken off
     // and empty lines removed. Counted up to the stop.
     std::uint64_t keptLines = 0;
+    // When renumbering, the length of the old label of every line up to the stop, in the form
+    // NumberingPass::useOldLabels takes, so that the pass need not read them again.
+    std::vector<std::uint8_t> oldLabels;
 };
 
 // Checks text for a pass with options; lines end as ForEachLine ends them. lineCount: the lines

@@ -2,6 +2,7 @@
 
 #include "core/Numbering.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,12 +24,13 @@ public:
     std::size_t length(std::string_view line) const;
 
 private:
-    std::size_t numberLength(std::string_view text) const;
-
     std::string prefix_; // without its leading spaces, which the spaces in front take in
     std::string suffix_;
     std::size_t suffixCore_; // the length of the suffix without its trailing blanks
     NumberStyle style_;
+    // The characters a number holds after its first (a minus sign may come before them), looked
+    // up once per character: a label is read at the start of every line of a text.
+    std::array<bool, 256> holdsOn_{};
 };
 
 // True when the end of a number of style could not be told from the suffix that follows it: the

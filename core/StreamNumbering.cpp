@@ -16,6 +16,11 @@
 namespace torvane {
 namespace {
 
+// What a pass does beyond the window's numbering. Plain: nothing. Stripped: each line loses its
+// old label first. Checked: besides, a number may be one the style cannot write (the head is
+// then counted by the pass, see State::checked), and old labels go where State::strip says.
+enum class Extras { Plain, Stripped, Checked };
+
 // How a pass splits its text and writes the breaks. Any and Lf: as LineBreaks says, each line
 // followed by the output's break. LfKept: Lf with LF as the output's break too, so that a line is
 // copied together with its own break.
@@ -59,8 +64,8 @@ struct NumberingPass::State
                     : eolText == "\n"         ? Splitting::LfKept
                                               : Splitting::Lf),
           path(StreamVectorPathAvailable(scanPath) ? scanPath : BestStreamVectorPath()),
-          out(sink, chunkSize), checked(options.renumber || numberer.limit() != kEndless),
-          strip(options.renumber), oldLabel(options)
+          out(sink, chunkSize), checked(numberer.limit() != kEndless), strip(options.renumber),
+          oldLabel(options)
     {
         // A number that does not count up by one in its text (a negative one) is never held, and
         // the numberer counts for the whole pass.
@@ -79,9 +84,10 @@ struct NumberingPass::State
     // starts (end when none is).
     const char* numberWholeLines(const char* p, const char* end);
     template <BlockMasks (*Scan)(const char*)> const char* numberBy(const char* p, const char* end);
-    template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting, bool kChecked>
+    template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting,
+              Extras kExtras>
     const char* numberLines(const char* p, const char* end);
-    template <BlockMasks (*Scan)(const char*), bool kChecked>
+    template <BlockMasks (*Scan)(const char*), Extras kExtras>
     const char* numberBySplitting(const char* p, const char* end);
 #if defined(TORVANE_HAS_AVX2_PATH)
     const char* numberLinesAvx2(const char* p, const char* end);
@@ -94,8 +100,9 @@ struct NumberingPass::State
     void extendLine(std::string_view part);
     // The open line ends with last.
     void endLine(std::string_view last);
-    // line without the old label it starts with, where the pass takes old labels off.
-    std::string_view withoutOldLabel(std::string_view line) const;
+    // line without the old label it starts with, where the pass takes old labels off; index:
+    // the line's, from 0.
+    std::string_view withoutOldLabel(std::string_view line, std::uint64_t index) const;
     // The text of a stepped head, written into headText.
     std::string_view steppedHeadText(const SteppedHead& from);
     // Writes the head of the open line; false when the line stops the pass instead.
@@ -127,30 +134,35 @@ struct NumberingPass::State
     // The last piece ended with a CR, whose LF, if the next piece starts with one, belongs to it.
     bool lfMayFollow = false;
 
-    // The checked pass, torvane-number's alone: a number may be one the style cannot write, or
-    // the lines lose their old labels first. Its head is a SteppedHead where one serves (active),
-    // else the numberer's, renewed for every line; budget: the numbered lines it serves before
-    // renewHead.
+    // torvane-number's alone. The checked pass: a number may be one the style cannot write. Its
+    // head is a SteppedHead where one serves (active), else the numberer's, renewed for every
+    // line; budget: the numbered lines it serves before renewHead. strip: each line loses its old
+    // label first.
     bool checked;
     bool strip;
     OldLabel oldLabel;
+    // The lengths of the old labels found already (see useOldLabels).
+    const std::uint8_t* oldLabels = nullptr;
+    std::uint64_t oldLabelCount = 0;
     SteppedHead stepped;
     std::string steppedText;
     std::string headText;
     bool steppedActive = false;
     std::uint64_t budget = 0;
-    // The lines that have ended, counted where the pass is checked, to name the one that stops it.
+    // The lines that have ended, counted where the pass is checked or strips, to name the one that
+    // stops it and to find the lengths of old labels.
     std::uint64_t linesEnded = 0;
     NumberingStop stop;
 };
 
 // The pass proper, for one way of scanning blocks. kEveryLine: every line is numbered (the mode
-// that numbers empty lines too), so no line needs to be classified. kChecked: the checked pass
-// (see State::checked), whose head and counts differ; the window's pass never is.
-template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting, bool kChecked>
+// that numbers empty lines too), so no line needs to be classified. kExtras: what the pass does
+// beyond the window's (which is Plain).
+template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting, Extras kExtras>
 [[gnu::always_inline]] inline const char* NumberingPass::State::numberLines(const char* p,
                                                                             const char* const end)
 {
+    constexpr bool kChecked = kExtras == Extras::Checked;
     constexpr bool kCrEnds = kSplitting == Splitting::Any;
     constexpr bool kBreakKept = kSplitting == Splitting::LfKept;
     const char* const eolData = eol.data();
@@ -183,9 +195,9 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting
         std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
         const char* const lineStart = p;
         p = at + 1;
-        if constexpr (kChecked) {
+        if constexpr (kExtras != Extras::Plain) {
+            line = withoutOldLabel(line, linesHere);
             ++linesHere;
-            line = withoutOldLabel(line);
         }
 
         bool numbered = true;
@@ -280,36 +292,39 @@ template <BlockMasks (*Scan)(const char*), bool kEveryLine, Splitting kSplitting
     if constexpr (kChecked) {
         stepped = steppedHere;
         budget = budgetHere;
-        linesEnded = linesHere;
     }
+    linesEnded = linesHere;
     return p;
 }
 
-// The pass for one way of scanning and checking, with the classification of lines left out where
-// the mode numbers every line.
-template <BlockMasks (*Scan)(const char*), bool kChecked>
+// The pass for one way of scanning and what it does beyond the window's, with the classification
+// of lines left out where the mode numbers every line.
+template <BlockMasks (*Scan)(const char*), Extras kExtras>
 [[gnu::always_inline]] inline const char* NumberingPass::State::numberBySplitting(const char* p,
                                                                                   const char* end)
 {
     switch (splitting) {
     case Splitting::Any:
-        return everyLine ? numberLines<Scan, true, Splitting::Any, kChecked>(p, end)
-                         : numberLines<Scan, false, Splitting::Any, kChecked>(p, end);
+        return everyLine ? numberLines<Scan, true, Splitting::Any, kExtras>(p, end)
+                         : numberLines<Scan, false, Splitting::Any, kExtras>(p, end);
     case Splitting::Lf:
-        return everyLine ? numberLines<Scan, true, Splitting::Lf, kChecked>(p, end)
-                         : numberLines<Scan, false, Splitting::Lf, kChecked>(p, end);
+        return everyLine ? numberLines<Scan, true, Splitting::Lf, kExtras>(p, end)
+                         : numberLines<Scan, false, Splitting::Lf, kExtras>(p, end);
     case Splitting::LfKept:
         break;
     }
-    return everyLine ? numberLines<Scan, true, Splitting::LfKept, kChecked>(p, end)
-                     : numberLines<Scan, false, Splitting::LfKept, kChecked>(p, end);
+    return everyLine ? numberLines<Scan, true, Splitting::LfKept, kExtras>(p, end)
+                     : numberLines<Scan, false, Splitting::LfKept, kExtras>(p, end);
 }
 
 template <BlockMasks (*Scan)(const char*)>
 [[gnu::always_inline]] inline const char* NumberingPass::State::numberBy(const char* p,
                                                                          const char* end)
 {
-    return checked ? numberBySplitting<Scan, true>(p, end) : numberBySplitting<Scan, false>(p, end);
+    if (checked)
+        return numberBySplitting<Scan, Extras::Checked>(p, end);
+    return strip ? numberBySplitting<Scan, Extras::Stripped>(p, end)
+                 : numberBySplitting<Scan, Extras::Plain>(p, end);
 }
 
 #if defined(TORVANE_HAS_AVX2_PATH)
@@ -354,11 +369,15 @@ const char* NumberingPass::State::continueLine(const char* p, const char* end)
     return p + lineBreak.at + lineBreak.text.size();
 }
 
-std::string_view NumberingPass::State::withoutOldLabel(std::string_view line) const
+std::string_view NumberingPass::State::withoutOldLabel(std::string_view line,
+                                                       std::uint64_t index) const
 {
-    if (strip) {
-        if (const std::size_t label = oldLabel.length(line); label != std::string_view::npos)
-            line.remove_prefix(label);
+    if (!strip)
+        return line;
+    if (index < oldLabelCount && oldLabels[index] != kLongOldLabel) {
+        line.remove_prefix(oldLabels[index]);
+    } else if (const std::size_t label = oldLabel.length(line); label != std::string_view::npos) {
+        line.remove_prefix(label);
     }
     return line;
 }
@@ -439,7 +458,7 @@ void NumberingPass::State::endLine(std::string_view last)
             held.append(last);
             line = held;
         }
-        line = withoutOldLabel(line);
+        line = withoutOldLabel(line, linesEnded);
         switch (numberer.classify(line)) {
         case LineNumberer::Action::Number:
             if (!startNumberedLine())
@@ -491,6 +510,12 @@ void NumberingPass::feed(std::string_view piece)
         s.extendLine(std::string_view(p, static_cast<std::size_t>(end - p)));
     // A CR is always a break, so one that ends the piece has ended a line.
     s.lfMayFollow = s.splitting == Splitting::Any && piece.back() == '\r';
+}
+
+void NumberingPass::useOldLabels(const std::vector<std::uint8_t>& oldLabels)
+{
+    state_->oldLabels = oldLabels.data();
+    state_->oldLabelCount = oldLabels.size();
 }
 
 void NumberingPass::handOn()
@@ -550,6 +575,7 @@ StreamNumberingOutcome NumberTextToSink(std::string_view text, const NumberingOp
     }
     NumberingPass pass(options, WidthLineCount(options, count.lines, check.keptLines), eol, sink,
                        count.hasCr ? LineBreaks::Any : LineBreaks::Lf, chunkSize, path);
+    pass.useOldLabels(check.oldLabels);
     pass.feed(text);
     return pass.finish();
 }

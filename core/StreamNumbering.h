@@ -42,6 +42,10 @@ struct StreamNumberingOutcome
     NumberingStop stop;
 };
 
+// In the lengths of old labels a pass is told of (NumberingPass::useOldLabels): a label of this
+// length or longer, which the pass reads again.
+inline constexpr std::uint8_t kLongOldLabel = 255;
+
 // The instructions a pass scans the text with. Every path writes the same bytes.
 enum class StreamVectorPath { Scalar, Sse2, Avx2 };
 
@@ -85,6 +89,13 @@ public:
     // a line; an LF that starts the next piece belongs to it. Nothing is written once the sink
     // has refused a piece.
     void feed(std::string_view piece);
+
+    // Under renumbering: the length of the old label of each line to come, in order, as
+    // CheckNumbering found them, so that the pass need not read the labels again; 0 for a line
+    // without one, kLongOldLabel for one to be read again (its length does not fit). Lines past
+    // the end of oldLabels are read. REQUIRES: the lines are split as CheckNumbering splits them
+    // (ForEachLine), and oldLabels outlives the pass.
+    void useOldLabels(const std::vector<std::uint8_t>& oldLabels);
 
     // Hands what has been numbered so far to the sink now, rather than once a buffer is full.
     void handOn();

@@ -826,15 +826,14 @@ TEST_F(TorvaneNumber, RenumberingItsOwnOutputGivesTheSameBytes)
             args.insert(args.end(), {"--empty", mode});
             const Result numbered = RunTool(Invocation(args, kPlainText));
             args.push_back("--renumber");
+            // The same bytes, so renumbering them again gives them once more.
             const Result renumbered = RunTool(Invocation(args, numbered.out));
-            const Result again = RunTool(Invocation(args, renumbered.out));
             std::string name = std::string("--empty ") + mode;
             for (const std::string& option : options)
                 name += " " + option;
             ASSERT_EQ(numbered.status, 0) << name << ": " << numbered.err;
             EXPECT_EQ(renumbered.status, 0) << name << ": " << renumbered.err;
             EXPECT_EQ(renumbered.out, numbered.out) << name;
-            EXPECT_EQ(again.out, renumbered.out) << name;
         }
     }
 }

@@ -478,6 +478,21 @@ TEST(NumberingPass, CommandLineOptionsFedInAnyPiecesWriteWhatTheModelWrites)
     }
 }
 
+TEST(NumberTextToSink, OldLabelsTooLongToBeToldOnAreReadAgain)
+{
+    // The check tells the pass each label's length in a byte; a longer one is read again.
+    NumberingOptions options;
+    options.prefix = std::string(300, '#');
+    options.renumber = true;
+    for (const std::string eol : {"\n", "\r\n"}) {
+        const std::string text = options.prefix + "4. a" + eol + "  " + options.prefix + "9. b";
+        LaggingSink collected;
+        const StreamNumberingOutcome outcome = NumberTextToSink(text, options, eol, collected);
+        EXPECT_FALSE(outcome.stop);
+        EXPECT_EQ(collected.bytes, options.prefix + "1. a" + eol + options.prefix + "2. b" + eol);
+    }
+}
+
 TEST(NumberTextToSink, SteppedNumbersCrossEveryDigitCountAndLeaveTheWord)
 {
     // Hundreds of lines: numbers gain and lose digits, cross zero and 10^8 (beyond which the
