@@ -4,8 +4,11 @@ runs on a long text: the buttons "Новый текст" and "Открыть ф�
 text deleted and a selection made. Each must be refused: the buttons offer no action and a press
 is answered with an error, the editor's text and selection stay, and F9 ends with the whole
 numbered text. Once F9 has ended, the same press acts again.
-Usage: busy_requests.py FIRST-NUMBERED-LINE  (with the program running on the same session bus,
-its text loaded; presses F9 through xdotool, so DISPLAY must be set)"""
+F9's work is held until the requests are made: the program runs with held_thread.cpp preloaded,
+which holds the first thread started while HOLD-FILE exists until the file is removed.
+Usage: busy_requests.py FIRST-NUMBERED-LINE HOLD-FILE  (with the program running on the same
+session bus, its text loaded; presses F9 through xdotool, so DISPLAY must be set)"""
+import os
 import subprocess
 import sys
 import time
@@ -46,7 +49,7 @@ def press(button):
 
 
 def main():
-    first_line = sys.argv[1]
+    first_line, hold_file = sys.argv[1], sys.argv[2]
     app = find_application("Torvane", 30)
     if app is None:
         print("no application 'Torvane' on the accessibility bus")
@@ -63,10 +66,12 @@ def main():
     Atspi.Text.set_selection(editor, 0, 3, 9)
     before = Atspi.Text.get_text(editor, 0, 60)
 
+    open(hold_file, "w").close()
     subprocess.run(["xdotool", "key", "--clearmodifiers", "F9"], check=True)
     deadline = time.time() + 60
     while not visible_window(PROGRESS):
         if time.time() > deadline:
+            os.remove(hold_file)
             print("F9 showed no progress window")
             return 1
         time.sleep(0.05)
@@ -78,8 +83,10 @@ def main():
     inserted = Atspi.EditableText.insert_text(editor, 0, "typed", 5)
     Atspi.Text.set_selection(editor, 0, 0, 2)
     Atspi.Text.set_caret_offset(editor, 20)
-    if not visible_window(PROGRESS):
-        print("F9 ended before the requests were all made: the test needs a longer text")
+    still_running = visible_window(PROGRESS)
+    os.remove(hold_file)
+    if not still_running:
+        print("F9 ended before the requests were all made")
         return 1
     print("during F9: %d actions; New answered %r, Open %r; DeleteText %r, InsertText %r"
           % (actions_in_run, new_answer, open_answer, deleted, inserted))
