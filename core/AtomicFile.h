@@ -2,6 +2,7 @@
 
 #include "core/FileResult.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,10 +45,14 @@ enum class TargetPolicy {
 // written in place instead, as vim's backupcopy=auto does: another owner's file the user may write,
 // a file of a group the user is not in, a file with more than one name (hard links), a file in a
 // folder that takes no new file, a file mounted over another. The new content is then staged in a
-// private temporary file (in the target's folder, else in $TMPDIR or /tmp). At the commit, before
-// the first byte of the target changes, a whole copy of its content is written beside it, as vim's
-// backupcopy=yes with writebackup does, and flushed to disk with its folder; only then are its
-// bytes overwritten, cut to the new length and flushed, and only then is the copy removed. So at
+// private temporary file (in the target's folder, else in $TMPDIR or /tmp). At the commit the
+// writer first waits for its turn: writers in place of one file take turns for the whole write,
+// each holding a lock on the file (flock) from before its copy is made until the copy is removed,
+// so that two writes never mix; one that does not get its turn within kInPlaceTurnWait fails with
+// InUse and leaves everything as it was. Then, before the first byte of the target changes, a whole
+// copy of its content is written beside it, as vim's backupcopy=yes with writebackup does, and
+// flushed to disk with its folder; only then are its bytes overwritten, cut to the new length and
+// flushed, and only then is the copy removed. So at
 // every moment one whole version, old or new, is on disk under a name the user can find: a process
 // killed (or a machine that loses power) while the target is half rewritten leaves the copy, which
 // the next writer of that file reports (leftOverCopy). Where no copy can be made, the target is
@@ -97,8 +102,9 @@ public:
     bool write(std::string_view bytes);
 
     // Flushes the data to disk and puts the new file in place. Returns Ok; CannotCreate when the
-    // file could not be put in place; WriteFailed when a write or the flush failed (with the reason
-    // of the first failed write). Without a successful commit the target is left alone.
+    // file could not be put in place; InUse when another write in place of it did not end within
+    // kInPlaceTurnWait; WriteFailed when a write or the flush failed (with the reason of the first
+    // failed write). Without a successful commit the target is left alone.
     FileResult commit();
 
 private:
@@ -117,6 +123,9 @@ FileResult ReplaceFileContents(const std::string& path, std::string_view bytes,
 // names are tried: beside it, then in the user's state folder (see AtomicFileWriter). target is a
 // full name with its links followed.
 std::vector<std::string> BackupNamesOf(const std::string& target);
+
+// How long a writer in place waits for another write in place of the same file to end.
+inline constexpr std::chrono::seconds kInPlaceTurnWait{10};
 
 // The left-over copy of the file path names (links followed), as leftOverCopy finds it; empty when
 // there is none.

@@ -65,8 +65,9 @@ struct SavedText
 // Writes text (UTF-8, LF breaks) to the file at path with CR LF breaks, encoded in encoding with
 // its byte-order mark (EncodeText: no character is lost), followed by strayByte (a loaded file's,
 // so that a file loaded and saved keeps it where it stood), so that a reader sees either the old
-// file or the whole new one. path is UTF-8. The status is Ok, CannotCreate or WriteFailed; on a
-// failure the file is left as it was.
+// file or the whole new one. path is UTF-8. The status is Ok, CannotCreate, InUse (another save
+// was writing the file in place all the while it waited) or WriteFailed; on a failure the file is
+// left as it was.
 SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding,
                        std::string_view strayByte = {});
 

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -496,6 +498,7 @@ struct State final : os::AtomicFileState
     std::string tempPath;     // the temporary file's name while it has one
     int fd = -1;              // where write() puts the bytes
     int targetFd = -1;        // an existing target, open for writing in place
+    int turnFd = -1;          // the same, locked while this writer's turn at it lasts
     Way way = Way::Replace;
     bool unnamed = false;
 
@@ -507,6 +510,7 @@ struct State final : os::AtomicFileState
     FileResult open(std::string path, TargetPolicy policy);
     FileResult stage();
     FileResult replace(std::string& keptCopy);
+    FileResult takeTurn();
     FileResult writeInPlace(std::string& keptCopy);
     void removeTemporary();
 };
@@ -620,6 +624,8 @@ State::~State()
     removeTemporary();
     if (targetFd >= 0)
         ::close(targetFd);
+    if (turnFd >= 0)
+        ::close(turnFd);
 }
 
 // Flushes the temporary file, names it if it has no name, and renames it over the target. Where
@@ -661,13 +667,41 @@ FileResult State::replace(std::string& keptCopy)
     return {};
 }
 
-// Writes the staged content over the target's own bytes, with a whole copy of the old content on
-// disk from before the first byte changes until the new content is flushed. The new length is
-// reserved first where the file system can, so that a full disk is met before a byte of the
-// target changes. An interruption waits for the end, so that it never leaves the target half
-// rewritten; a process killed meanwhile leaves the copy, under a name the user is told.
+// Waits until no other write in place of the target runs, within kInPlaceTurnWait; the turn then
+// lasts until turnFd is closed. The lock is taken on a descriptor of its own, so that the target's
+// descriptor can be closed (its close may be the first to report that the bytes did not reach the
+// disk) while the turn goes on until the copy is removed. Waiting leaves everything as it was, so
+// an interruption may end it.
+FileResult State::takeTurn()
+{
+    turnFd = ::fcntl(targetFd, F_DUPFD_CLOEXEC, 0);
+    if (turnFd < 0)
+        return {FileStatus::CannotCreate, os::SystemError::Last()};
+    const auto deadline = std::chrono::steady_clock::now() + kInPlaceTurnWait;
+    for (;;) {
+        if (::flock(turnFd, LOCK_EX | LOCK_NB) == 0)
+            return {};
+        const os::SystemError error = os::SystemError::Last();
+        if (error.code() == EINTR)
+            continue;
+        // A file system that keeps no locks (ENOLCK) leaves no way to take turns: refused.
+        if (error.code() != EWOULDBLOCK)
+            return {FileStatus::CannotCreate, error};
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {FileStatus::InUse, {}};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Writes the staged content over the target's own bytes in this writer's turn, with a whole copy
+// of the old content on disk from before the first byte changes until the new content is flushed.
+// The new length is reserved first where the file system can, so that a full disk is met before a
+// byte of the target changes. An interruption waits for the end, so that it never leaves the
+// target half rewritten; a process killed meanwhile leaves the copy, under a name the user is told.
 FileResult State::writeInPlace(std::string& keptCopy)
 {
+    if (const FileResult turn = takeTurn(); !turn.ok())
+        return turn;
     const os::TemporaryFileChange uninterrupted;
     struct stat st;
     if (::fstat(fd, &st) != 0)
@@ -702,6 +736,8 @@ FileResult State::writeInPlace(std::string& keptCopy)
         RemoveBackupCopy(backup);
     else
         keptCopy = backup;
+    ::close(turnFd);
+    turnFd = -1;
     return result;
 }
 

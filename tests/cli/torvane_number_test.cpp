@@ -43,6 +43,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -828,6 +829,36 @@ private:
     std::optional<std::string> before_;
 };
 
+// Whether the state folder holds no copy of an output (nor a record of one).
+bool HoldsNoCopy(const fs::path& state)
+{
+    const fs::path backups = state / "Torvane" / "backups";
+    return !fs::exists(backups) || fs::is_empty(backups);
+}
+
+// In a child traced under ptrace: runs command (a program and its arguments), its standard error
+// going to the file errors, its standard input and output to /dev/null.
+[[noreturn]] void ExecTracedTool(const std::vector<std::string>& command,
+                                 const fs::path& errors = "/dev/null")
+{
+    const int quiet = open("/dev/null", O_RDWR);
+    const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(quiet, 0);
+    dup2(quiet, 1);
+    dup2(errorFile, 2);
+    // A sanitizer build's leak check at the exit traces the process itself, which a process
+    // already traced refuses, and would fail the run: it is left out here.
+    const std::string sanitizer =
+        std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // A file with a second name is written in place. Held at every file-changing system call and
 // killed there, as kill -9 or a power loss would catch it, the run leaves one whole version on
 // disk: the file old or new, or partly rewritten beside a whole copy of the old content, which
@@ -864,18 +895,7 @@ TEST_F(TorvaneNumber, AnOutputWrittenInPlaceKilledAnywhereLeavesOneWholeVersion)
         };
         const torvane::testing::StopOutcome outcome = torvane::testing::StopAtFileChange(
             [&] {
-                const int quiet = open("/dev/null", O_WRONLY);
-                dup2(quiet, 1);
-                dup2(quiet, 2);
-                // A sanitizer build's leak check at the exit traces the process itself, which a
-                // process already traced refuses, and would fail the run: it is left out here.
-                const std::string sanitizer =
-                    std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") +
-                    ":detect_leaks=0";
-                setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
-                execl(TORVANE_NUMBER, "torvane-number", self.c_str(), "--output", self.c_str(),
-                      static_cast<char*>(nullptr));
-                _exit(127);
+                ExecTracedTool({TORVANE_NUMBER, Utf8(self), "--output", Utf8(self)});
             },
             stop, [&] { check("held at call "); });
         ASSERT_EQ(outcome.failure, "");
@@ -897,6 +917,114 @@ TEST_F(TorvaneNumber, AnOutputWrittenInPlaceKilledAnywhereLeavesOneWholeVersion)
     EXPECT_GT(tornMoments, 0) << "no moment found the output partly rewritten";
     EXPECT_EQ(Entries(), (std::vector<std::string>{"alias.txt", "self.txt", "state"}));
     EXPECT_TRUE(fs::is_empty(state / "Torvane" / "backups"));
+}
+
+// torvane-number with these arguments started as a child held at the stop-th system call of its
+// main thread that counts. Its standard error goes to the file err; as, if not empty, is a program
+// and its arguments that start it (setpriv, to run it as another user).
+std::unique_ptr<torvane::testing::HeldChild> HoldTool(const std::vector<std::string>& arguments,
+                                                      const fs::path& err,
+                                                      const torvane::testing::CallFilter& counts,
+                                                      int stop,
+                                                      const std::vector<std::string>& as = {})
+{
+    std::vector<std::string> command = as;
+    command.push_back(TORVANE_NUMBER);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return std::make_unique<torvane::testing::HeldChild>(
+        [&command, &err] { ExecTracedTool(command, err); }, counts, stop);
+}
+
+// The numbered lines "the LABEL line N": a text whose numbering is a few MiB, so that a write in
+// place of it goes in several pieces.
+std::string LabelledLines(const std::string& label)
+{
+    std::string text;
+    for (int line = 0; line < 150000; ++line)
+        text += "the " + label + " line " + std::to_string(line) + "\n";
+    return text;
+}
+
+// Cases of runs held at system calls: the user's state folder (state), where a copy goes that the
+// output's folder does not take, and a folder for the held runs' messages (logs), both in dir.
+class HeldRuns : public TorvaneNumber
+{
+protected:
+    void SetUp() override
+    {
+        TorvaneNumber::SetUp();
+        state = dir / "state";
+        logs = dir / "logs";
+        fs::create_directory(state);
+        fs::create_directory(logs);
+        home.emplace(state);
+    }
+    void TearDown() override
+    {
+        home.reset();
+        TorvaneNumber::TearDown();
+    }
+
+    fs::path state;
+    fs::path logs;
+    std::optional<StateHome> home;
+};
+
+// Two runs writing one output that has a second name (so that each writes it in place) at the
+// same moment take turns: the second, started while the first is half way through, waits for the
+// first to end and then writes its whole numbering: neither mixes its bytes with the other's.
+// Staged at system calls: the first run held at its second write over the file's bytes, the
+// second at its second try for its turn, so that it has met the first one's.
+TEST_F(HeldRuns, TwoRunsWritingOneOutputInPlaceTakeTurns)
+{
+    const fs::path out = dir / "out";
+    WriteFile(dir / "a.txt", LabelledLines("first"));
+    WriteFile(dir / "b.txt", LabelledLines("second"));
+    ASSERT_EQ(RunTool(Invocation({Utf8(dir / "b.txt"), "--output", Utf8(logs / "b.out")})).status,
+              0);
+    const std::string second = ReadFile(logs / "b.out");
+    WriteFile(out, "old\n");
+    ASSERT_EQ(link(out.c_str(), (dir / "out.l").c_str()), 0);
+
+    const auto first = HoldTool({Utf8(dir / "a.txt"), "--output", Utf8(out)}, logs / "a.err",
+                                torvane::testing::WritesAtAnOffset, 2);
+    ASSERT_TRUE(first->held()) << first->failure();
+    const std::string midway = ReadFile(out);
+    const auto next = HoldTool({Utf8(dir / "b.txt"), "--output", Utf8(out)}, logs / "b.err",
+                               torvane::testing::TriesForALock, 2);
+    ASSERT_EQ(next->failure(), "");
+    EXPECT_TRUE(next->held()) << "the second run did not wait for its turn";
+    EXPECT_TRUE(ReadFile(out) == midway) << "the second run went ahead";
+
+    first->letGo();
+    next->letGo();
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(next->wait(), 0);
+    EXPECT_TRUE(ReadFile(out) == second) << "the two outputs mixed";
+    EXPECT_EQ(ReadFile(logs / "a.err"), "");
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"a.txt", "b.txt", "logs", "out", "out.l", "state"}));
+    EXPECT_TRUE(HoldsNoCopy(state));
+}
+
+// A run that does not get its turn at an output written in place within the wait says so and
+// changes nothing.
+TEST_F(TorvaneNumber, ARunThatGetsNoTurnAtItsOutputSaysSo)
+{
+    const fs::path out = dir / "out";
+    WriteFile(out, "old\n");
+    ASSERT_EQ(link(out.c_str(), (dir / "out.l").c_str()), 0);
+    // Another write's turn, held for longer than the wait.
+    const int turn = open(out.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(turn, 0);
+    ASSERT_EQ(flock(turn, LOCK_EX), 0);
+    const Result r = RunTool(Invocation({"--output", Utf8(out)}, "new\n"));
+    close(turn);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "torvane-number: Cannot create file " + Utf8(out) +
+                         ". Another write to it is still running.\n");
+    EXPECT_EQ(ReadFile(out), "old\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"out", "out.l"}));
 }
 
 TEST_F(TorvaneNumber, OutputsThatAreNoRegularFileAreWrittenInPlace)

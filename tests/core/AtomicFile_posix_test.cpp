@@ -8,8 +8,10 @@
 #include "tests/support/CiRun.h"
 #include "tests/support/SystemCallStop.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -734,6 +737,17 @@ std::string NumberedText(const std::string& prefix, std::size_t size)
     return text;
 }
 
+// The bytes a save of text (LF breaks) writes, saved for reference in dir and read back.
+std::string SavedBytesOf(const TempDir& dir, const std::string& text)
+{
+    const std::string reference = dir.file("reference.txt");
+    if (SaveTextFile(reference, text, TextEncoding::Utf8).status != FileStatus::Ok)
+        throw std::runtime_error("cannot save the reference");
+    const std::string bytes = ReadBytes(reference);
+    ::unlink(reference.c_str());
+    return bytes;
+}
+
 // The window's save of a file with a second name (written in place) held at every file-changing
 // system call, then killed: what each moment leaves on disk is what a power loss or a kill -9
 // would leave. Several pieces of a MiB each, so that some moments find the target half rewritten.
@@ -745,10 +759,7 @@ TEST(AtomicFileWriter, ASaveInPlaceKilledAnywhereLeavesOneWholeVersion)
     const std::string alias = dir.file("alias.txt");
     const std::string old = NumberedText("old line ", 1300000);
     const std::string text = NumberedText("the new text of line ", 1500000);
-    ASSERT_EQ(SaveTextFile(dir.file("reference.txt"), text, TextEncoding::Utf8).status,
-              FileStatus::Ok);
-    const std::string fresh = ReadBytes(dir.file("reference.txt"));
-    ::unlink(dir.file("reference.txt").c_str());
+    const std::string fresh = SavedBytesOf(dir, text);
     WriteBytes(path, old);
     ASSERT_EQ(::link(path.c_str(), alias.c_str()), 0);
 
@@ -807,6 +818,73 @@ TEST(AtomicFileWriter, ACopyLeftByAnInterruptedWriteIsReportedAndKept)
     ::unlink(copy.c_str());
     EXPECT_EQ(SaveTextFile(path, "newer\n", TextEncoding::Utf8).leftOverCopy, "");
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "link.txt", "self.txt"}));
+}
+
+// A save in place of path (a file with a second name) held at its second write over the file's own
+// bytes, a MiB into text, with the file partly rewritten.
+std::unique_ptr<testing::HeldChild> HoldASaveInPlaceMidway(const std::string& path,
+                                                           const std::string& text)
+{
+    return std::make_unique<testing::HeldChild>(
+        [&] { ::_exit(static_cast<int>(SaveTextFile(path, text, TextEncoding::Utf8).status)); },
+        testing::WritesAtAnOffset, 2);
+}
+
+// Two writes in place of one file take turns: the second, started while the first is half way
+// through rewriting the file, waits until the first has ended, and then writes its whole content
+// over the first one's. Nothing of either is left behind. Staged at system calls: the first write
+// held at its second write over the file's bytes, the second at its second try for its turn, so
+// that it has met the first one's.
+TEST(AtomicFileWriter, WritesInPlaceOfOneFileTakeTurns)
+{
+    TempDir dir;
+    const UserStateFolder state;
+    const std::string path = dir.file("self.txt");
+    const std::string first = NumberedText("the first writer's line ", 1500000);
+    const std::string second = NumberedText("the second writer's line ", 1400000);
+    const std::string fresh = SavedBytesOf(dir, second);
+    WriteBytes(path, NumberedText("old line ", 1300000));
+    ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+
+    const std::unique_ptr<testing::HeldChild> firstWrite = HoldASaveInPlaceMidway(path, first);
+    ASSERT_TRUE(firstWrite->held()) << firstWrite->failure();
+    const std::string midway = ReadBytes(path);
+    testing::HeldChild secondWrite(
+        [&] { ::_exit(static_cast<int>(SaveTextFile(path, second, TextEncoding::Utf8).status)); },
+        testing::TriesForALock, 2);
+    ASSERT_EQ(secondWrite.failure(), "");
+    EXPECT_TRUE(secondWrite.held()) << "the second write did not wait for its turn";
+    EXPECT_TRUE(ReadBytes(path) == midway) << "the second write went ahead";
+
+    firstWrite->letGo();
+    secondWrite.letGo();
+    EXPECT_EQ(firstWrite->wait(), 0);
+    EXPECT_EQ(secondWrite.wait(), 0);
+    EXPECT_TRUE(ReadBytes(path) == fresh) << "the two writes mixed";
+    EXPECT_EQ(StatOf(path).st_ino, StatOf(dir.file("alias.txt")).st_ino);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "self.txt"}));
+    EXPECT_EQ(state.copies(), std::vector<std::string>{});
+}
+
+// A write in place that does not get its turn within the wait gives up with InUse and changes
+// nothing: the file, its copy places and the user's state folder are as they were.
+TEST(AtomicFileWriter, AWriteInPlaceThatGetsNoTurnChangesNothing)
+{
+    TempDir dir;
+    const UserStateFolder state;
+    const std::string path = dir.file("self.txt");
+    WriteBytes(path, "old\n");
+    ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+    // Another write's turn, held for longer than the wait.
+    const int turn = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(turn, 0);
+    ASSERT_EQ(::flock(turn, LOCK_EX), 0);
+    const FileResult result = ReplaceFileContents(path, "new\n");
+    ::close(turn);
+    EXPECT_EQ(result.status, FileStatus::InUse);
+    EXPECT_EQ(ReadBytes(path), "old\n");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "self.txt"}));
+    EXPECT_EQ(state.copies(), std::vector<std::string>{});
 }
 
 // Without a place for the copy, a write in place is refused before the target is touched: never a
