@@ -58,14 +58,14 @@ int FailedToSave(os::SystemError reason)
     return Fail({FileStatus::WriteFailed, reason}, {});
 }
 
-// Tells where a whole copy of the output's earlier content lies, left by a write that did not
+// Tells where a whole copy of a file's earlier content lies (copy), left by a write that did not
 // finish; the run goes on.
-void WarnOfLeftOverCopy(const AtomicFileWriter& file, const std::string& fileName)
+void WarnOfLeftOverCopy(const std::string& copy, const std::string& fileName)
 {
-    if (!file.leftOverCopy().empty())
-        os::WriteText(os::StandardError(),
-                      std::string(kProgram) +
-                          WithFullStop(LeftOverCopyMessage(fileName, file.leftOverCopy())) + "\n");
+    if (!copy.empty())
+        os::WriteText(os::StandardError(), std::string(kProgram) +
+                                               WithFullStop(LeftOverCopyMessage(fileName, copy)) +
+                                               "\n");
 }
 
 int ShowText(const std::string& text)
@@ -150,6 +150,10 @@ int Run(const CommandLine& line)
     os::Input input;
     if (const os::Input::Result opened = input.open(line.input); !opened.ok())
         return FailInput(opened, input, line.input);
+    // An input file that a write did not finish may be partly rewritten: the user is told where its
+    // earlier content is, as the window's open tells it.
+    const std::string inputCopy = line.input == "-" ? std::string() : LeftOverCopyOf(line.input);
+    WarnOfLeftOverCopy(inputCopy, line.input);
 
     std::string firstBytes;
     bool asItArrives = false;
@@ -187,7 +191,9 @@ int Run(const CommandLine& line)
         file.emplace(*line.output, TargetPolicy::WriteOthersInPlace);
         if (!file->openResult().ok())
             return Fail(file->openResult(), *line.output);
-        WarnOfLeftOverCopy(*file, *line.output);
+        // Named once where the input and the output are the same file.
+        if (file->leftOverCopy() != inputCopy)
+            WarnOfLeftOverCopy(file->leftOverCopy(), *line.output);
     }
     // The reason of the first failed write to standard output, taken on the thread that wrote;
     // read only after the sink has finished. The file keeps its own (see commit).
@@ -237,7 +243,7 @@ int Run(const CommandLine& line)
             const int status = Fail(committed, *line.output);
             // A failure midway through a write in place keeps the old content's copy.
             if (file->leftOverCopy() != leftBefore)
-                WarnOfLeftOverCopy(*file, *line.output);
+                WarnOfLeftOverCopy(file->leftOverCopy(), *line.output);
             return status;
         }
     } else if (const os::SystemError closed = CloseStandardOutput(); closed.failed()) {

@@ -32,7 +32,8 @@ struct LoadedText
     // back after the text; empty for any other file.
     std::string strayByte;
     // A copy of the file's earlier content that an interrupted write left (see LeftOverCopyOf);
-    // looked for whether or not the file could be read. Empty when there is none.
+    // looked for whether or not the file could be read. Empty when there is none, and while the
+    // write that keeps it is still running.
     std::string leftOverCopy;
 };
 
