@@ -57,14 +57,14 @@ int FailedToSave(os::SystemError reason)
     return Fail({FileStatus::WriteFailed, reason}, {});
 }
 
-// Tells where a whole copy of the output's earlier content lies, left by a write that did not
+// Tells where a whole copy of a file's earlier content lies (copy), left by a write that did not
 // finish; the run goes on.
-void WarnOfLeftOverCopy(const AtomicFileWriter& file, const std::string& fileName)
+void WarnOfLeftOverCopy(const std::string& copy, const std::string& fileName)
 {
-    if (!file.leftOverCopy().empty())
-        os::WriteText(os::StandardError(),
-                      std::string(kProgram) +
-                          WithFullStop(LeftOverCopyMessage(fileName, file.leftOverCopy())) + "\n");
+    if (!copy.empty())
+        os::WriteText(os::StandardError(), std::string(kProgram) +
+                                               WithFullStop(LeftOverCopyMessage(fileName, copy)) +
+                                               "\n");
 }
 
 int ShowText(const std::string& text)
@@ -186,8 +186,10 @@ StreamStart ReadStreamStart(os::NativeFile stream, const CommandLine& line)
 class Output
 {
 public:
-    // Opens the file, if one is named; returns the exit status of a failure, or 0.
-    int open(const std::optional<std::string>& name)
+    // Opens the file, if one is named; returns the exit status of a failure, or 0. inputCopy:
+    // the left-over copy already named for the input, not named again when the output is the
+    // same file.
+    int open(const std::optional<std::string>& name, const std::string& inputCopy)
     {
         if (!name)
             return 0;
@@ -195,7 +197,8 @@ public:
         file_.emplace(name_, TargetPolicy::WriteOthersInPlace);
         if (!file_->openResult().ok())
             return Fail(file_->openResult(), name_);
-        WarnOfLeftOverCopy(*file_, name_);
+        if (file_->leftOverCopy() != inputCopy)
+            WarnOfLeftOverCopy(file_->leftOverCopy(), name_);
         return 0;
     }
 
@@ -229,7 +232,7 @@ public:
             const int status = Fail(committed, name_);
             // A failure midway through a write in place keeps the old content's copy.
             if (file_->leftOverCopy() != leftBefore)
-                WarnOfLeftOverCopy(*file_, name_);
+                WarnOfLeftOverCopy(file_->leftOverCopy(), name_);
             return status;
         }
         return std::nullopt;
@@ -298,6 +301,10 @@ int Run(const CommandLine& line)
     os::Input input;
     if (const os::Input::Result opened = input.open(line.input); !opened.ok())
         return FailInput(opened, input, line.input);
+    // An input file that a write did not finish may be partly rewritten: the user is told where its
+    // earlier content is, as the window's open tells it.
+    const std::string inputCopy = line.input == "-" ? std::string() : LeftOverCopyOf(line.input);
+    WarnOfLeftOverCopy(inputCopy, line.input);
 
     StreamStart start;
     if (input.isStream()) {
@@ -313,7 +320,7 @@ int Run(const CommandLine& line)
     }
 
     Output output;
-    if (const int status = output.open(line.output); status != 0)
+    if (const int status = output.open(line.output, inputCopy); status != 0)
         return status;
     // A file cut short under the pass reads as NUL bytes past its new end. Each piece is made
     // before this check and written only after it, so a piece holding such bytes never goes out.

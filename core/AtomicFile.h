@@ -2,6 +2,7 @@
 
 #include "core/FileResult.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,25 +45,31 @@ enum class TargetPolicy {
 // written in place instead, as vim's backupcopy=auto does: another owner's file the user may write,
 // a file of a group the user is not in, a file with more than one name (hard links), a file in a
 // folder that takes no new file, a file mounted over another. The new content is then staged in a
-// private temporary file (in the target's folder, else in $TMPDIR or /tmp). At the commit, before
-// the first byte of the target changes, a whole copy of its content is written beside it, as vim's
-// backupcopy=yes with writebackup does, and flushed to disk with its folder; only then are its
-// bytes overwritten, cut to the new length and flushed, and only then is the copy removed. So at
-// every moment one whole version, old or new, is on disk under a name the user can find: a process
-// killed (or a machine that loses power) while the target is half rewritten leaves the copy, which
-// the next writer of that file reports (leftOverCopy). Where no copy can be made, the target is
-// not written at all (CannotCreate, with the reason of the last place tried). A full disk, or a
-// pass that fails, leaves the old content whole and no copy behind; an input/output error while
-// the bytes are copied may leave the file partly rewritten, and then its copy stays.
+// private temporary file (in the target's folder, else in $TMPDIR or /tmp). At the commit the
+// writer first waits for its turn: writers in place of one file take turns for the whole write,
+// each holding a lock on the file (flock) from before its copy is made until the copy is removed,
+// so that two writes never mix; one that does not get its turn within kInPlaceTurnWait fails with
+// InUse and leaves everything as it was. Then, before the first byte of the target changes, a whole
+// copy of its content is written, as vim's backupcopy=yes with writebackup does, with the record
+// that makes it Torvane's (core/KeptCopy.h), and flushed to disk with its folder; only then are the
+// target's bytes overwritten, cut to the new length and flushed, and only then are the copy and its
+// record removed. So at every moment one whole version, old or new, is on disk under a name the
+// user can find: a process killed (or a machine that loses power) while the target is half
+// rewritten leaves the copy, which the next writer and reader of that file report (leftOverCopy,
+// LeftOverCopyOf). Where no copy can be made, the target is not written at all (CannotCreate, with
+// the reason of the last place tried). A full disk, or a pass that fails, leaves the old content
+// whole and no copy behind; an input/output error while the bytes are copied may leave the file
+// partly rewritten, and then its copy stays.
 //
-// The copy is named by BackupNamesOf. Beside the target it is NAME.torvane-backup: visible in every
-// file manager and listing (a name ending in ~ or starting with a dot is hidden by many), next to
-// the file it belongs to, saying which program made it, and never the NAME~ of vim and emacs,
-// whose backups it must neither take for its own nor overwrite. A copy is never written over an
-// existing file; where the folder refuses it (no permission, a read-only folder, a name too long,
-// a left-over copy already there), it goes to the user's state folder: Torvane/backups/ under
-// $XDG_STATE_HOME or ~/.local/state (%LOCALAPPDATA% on Windows), named after the target's name and
-// a hash of its full name.
+// The copy goes to the first of BackupNamesOf that takes it: beside the target,
+// NAME.torvane-backup, visible in every file manager and listing (a name ending in ~ or starting
+// with a dot is hidden by many), next to the file it belongs to, saying which program made it, and
+// never the NAME~ of vim and emacs, whose backups it must neither take for its own nor overwrite. A
+// name that a file already has is never taken or written over, whoever's the file is; where the
+// folder refuses (no permission, a read-only folder, a name too long, the name taken), the copy
+// goes to the user's state folder. Those who may read the target may read its copy: it gets the
+// target's group and its rights to read where the system lets the writer give them (the group's
+// only with the group), else it stays private to the writer; only its owner may change it.
 //
 // A symbolic link stays a link: the file it points to is written. An existing file the process may
 // not write is refused even though a rename in its folder would get past it. A directory in the
@@ -71,7 +78,8 @@ enum class TargetPolicy {
 // On Windows the new file takes the old one's place through ReplaceFileW, which keeps its
 // attributes and access rights; a file that is read-only, or that another program holds open
 // without letting others write it, is refused. A regular file is never written in place there
-// (only a device or a pipe is), so no copy is ever needed; a left-over one is still reported.
+// (only a device or a pipe is), so no writer waits for a turn and no copy is ever made; a left-over
+// copy is still looked for by the same record.
 class AtomicFileWriter
 {
 public:
@@ -87,9 +95,10 @@ public:
     const FileResult& openResult() const { return opened_; }
 
     // The name of a whole copy of the target's earlier content that is left on disk: the one an
-    // earlier, interrupted write left (found when the writer is made), or the one this writer
-    // keeps after a commit that failed with the target partly rewritten. Empty when there is none.
-    // The caller tells the user (see LeftOverCopyMessage in TextFile.h).
+    // earlier write that did not finish left (found when the writer is made; a write still running
+    // has none left over), or the one this writer keeps after a commit that failed with the target
+    // partly rewritten. Empty when there is none. The caller tells the user (see
+    // LeftOverCopyMessage in TextFile.h).
     const std::string& leftOverCopy() const { return leftOverCopy_; }
 
     // Appends bytes. Returns false once any write has failed; later writes do nothing. The first
@@ -97,8 +106,9 @@ public:
     bool write(std::string_view bytes);
 
     // Flushes the data to disk and puts the new file in place. Returns Ok; CannotCreate when the
-    // file could not be put in place; WriteFailed when a write or the flush failed (with the reason
-    // of the first failed write). Without a successful commit the target is left alone.
+    // file could not be put in place; InUse when another write in place of it did not end within
+    // kInPlaceTurnWait; WriteFailed when a write or the flush failed (with the reason of the first
+    // failed write). Without a successful commit the target is left alone.
     FileResult commit();
 
 private:
@@ -113,13 +123,12 @@ private:
 FileResult ReplaceFileContents(const std::string& path, std::string_view bytes,
                                TargetPolicy policy = TargetPolicy::RegularFilesOnly);
 
-// Where a copy of target's content is written while target is rewritten in place, in the order the
-// names are tried: beside it, then in the user's state folder (see AtomicFileWriter). target is a
-// full name with its links followed.
-std::vector<std::string> BackupNamesOf(const std::string& target);
+// How long a writer in place waits for another write in place of the same file to end.
+inline constexpr std::chrono::seconds kInPlaceTurnWait{10};
 
-// The left-over copy of the file path names (links followed), as leftOverCopy finds it; empty when
-// there is none.
+// The left-over copy of the file path names (links followed), as leftOverCopy finds it: one that
+// Torvane's record names as that file's, kept by a write that is no longer running
+// (FindLeftOverCopy in core/KeptCopy.h). Empty when there is none.
 std::string LeftOverCopyOf(const std::string& path);
 
 // Whether a file of the given size may be held: the bound a read is kept within.

@@ -12,6 +12,7 @@ enum class FileStatus {
     CannotRead,   // the file was opened but not all of its bytes could be read
     CannotCreate, // the file could not be created or replaced; nothing was touched
     WriteFailed,  // writing or flushing failed; the old file is untouched
+    InUse,        // another write in place of the file did not end in time; nothing was touched
     TooLarge,     // the caller's bound refused the file's size; reading stopped there
 };
 

@@ -20,6 +20,8 @@ std::string FileErrorMessage(FileStatus status, std::string_view fileName)
         return named("Cannot create file ");
     case FileStatus::WriteFailed:
         return "Failed to Save Stream";
+    case FileStatus::InUse:
+        return named("Cannot create file ").append(". Another write to it is still running");
     case FileStatus::TooLarge:
         return "Out of memory";
     }

@@ -32,7 +32,8 @@ struct LoadedText
     // back after the text; empty for any other file.
     std::string strayByte;
     // A copy of the file's earlier content that an interrupted write left (see LeftOverCopyOf);
-    // looked for whether or not the file could be read. Empty when there is none.
+    // looked for whether or not the file could be read. Empty when there is none, and while the
+    // write that keeps it is still running.
     std::string leftOverCopy;
 };
 
@@ -65,8 +66,9 @@ struct SavedText
 // Writes text (UTF-8, LF breaks) to the file at path with CR LF breaks, encoded in encoding with
 // its byte-order mark (EncodeText: no character is lost), followed by strayByte (a loaded file's,
 // so that a file loaded and saved keeps it where it stood), so that a reader sees either the old
-// file or the whole new one. path is UTF-8. The status is Ok, CannotCreate or WriteFailed; on a
-// failure the file is left as it was.
+// file or the whole new one. path is UTF-8. The status is Ok, CannotCreate, InUse (another save
+// was writing the file in place all the while it waited) or WriteFailed; on a failure the file is
+// left as it was.
 SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding,
                        std::string_view strayByte = {});
 

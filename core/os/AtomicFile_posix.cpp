@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/KeptCopy.h"
 #include "core/os/AtomicFileState.h"
 #include "core/os/File.h"
 #include "core/os/Folders.h"
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -394,60 +397,173 @@ os::SystemError NameWithoutReplacing(int fd, bool unnamed, const std::string& te
     return {};
 }
 
-// Writes a whole copy of the file open as source to a new file named name, flushed to disk with
-// its folder before it takes the name, so that a copy found under that name is always whole.
+// Lets those who may read the target read a file made private to the writer (a copy of the
+// target's content, or its record): the file gets the target's owner and group where the writer
+// may give them (root either, anyone else a group of their own), and the target's rights to read
+// for its group (where it got the group) and for others. Its owner, the target's or the writer,
+// reads and writes it; nobody else may change it. So where nothing can be given, it stays private
+// to the writer.
+void ShareAsTheTarget(int fd, const struct stat& target)
+{
+    if (::fchown(fd, target.st_uid, target.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return;
+    mode_t mode = 0600 | (target.st_mode & 0044);
+    if (now.st_gid != target.st_gid)
+        mode &= ~mode_t{0040};
+    (void)::fchmod(fd, mode);
+}
+
+os::FileIdentity IdentityOf(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Forgets the name of a temporary file made beside a copy (empty when it had none) and publishes
+// the writer's own staged file's name (stagedPath) for removal again.
+void DropTemporaryName(const std::string& tempPath, const std::string& stagedPath)
+{
+    const os::TemporaryFileChange change;
+    if (!tempPath.empty())
+        ::unlink(tempPath.c_str());
+    os::SetTemporaryFileName(stagedPath);
+}
+
+// The copy a write in place keeps of the target's content, and the record that makes it Torvane's,
+// held (recordFd) while the write runs.
+struct KeptCopy
+{
+    std::string copy;
+    std::string record;
+    int recordFd = -1;
+};
+
+// Writes the record of a copy to a new file named name in folder, flushed to disk with its folder
+// before it takes the name. The record is held from before it has its name until the write is
+// over (heldFd), so that no reader takes the copy of a write still running for one left over.
+os::SystemError WriteCopyRecord(const std::string& folder, const std::string& name,
+                                const CopyRecord& record, const struct stat& target,
+                                const std::string& stagedPath, int& heldFd)
+{
+    std::string tempPath;
+    bool unnamed = false;
+    const Opened file = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
+    if (file.fd < 0)
+        return file.error;
+    os::SystemError error;
+    struct stat own;
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(file.fd, &own) != 0)
+        error = os::SystemError::Last();
+    if (!error.failed())
+        error =
+            os::WriteAll(file.fd, CopyRecordText(record, static_cast<std::uint64_t>(own.st_dev)));
+    if (!error.failed()) {
+        ShareAsTheTarget(file.fd, target);
+        if (::fsync(file.fd) != 0)
+            error = os::SystemError::Last();
+    }
+    if (!error.failed())
+        error = NameWithoutReplacing(file.fd, unnamed, tempPath, name);
+    DropTemporaryName(tempPath, stagedPath);
+    if (error.failed()) {
+        ::close(file.fd);
+        return error;
+    }
+    FlushFolder(folder);
+    heldFd = file.fd;
+    return {};
+}
+
+void RemoveKeptCopy(KeptCopy& kept)
+{
+    // The copy first: a record left without its copy names nothing.
+    ::unlink(kept.copy.c_str());
+    ::unlink(kept.record.c_str());
+    FlushFolder(DirectoryOf(kept.copy));
+    ::close(kept.recordFd);
+    kept.recordFd = -1;
+}
+
+// Whether a file, or a link, has the name already. (A folder that cannot be searched says so when
+// the copy is made there.)
+bool NameTaken(const std::string& name)
+{
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+// Writes a whole copy of the file open as source (the target, described by target and named
+// fullTarget) to a new file named name, and its record beside it. Each is flushed to disk with its
+// folder before it takes its name, the record first, so that a copy found under its name is always
+// whole and always has its record. A name that a file has already, whoever's it is, is left to it.
 // stagedPath is the writer's own temporary file's name, published again for removal afterwards.
-os::SystemError CopyToNewFile(int source, const std::string& name, const std::string& stagedPath)
+os::SystemError CopyToNewFile(int source, const std::string& name, const struct stat& target,
+                              const std::string& fullTarget, const std::string& stagedPath,
+                              KeptCopy& kept)
 {
     const std::string folder = DirectoryOf(name);
+    const std::string record = RecordNameOf(name);
     os::MakeFolders(folder); // the user's state folder may not exist yet; the open tells why
+    // A record this target's earlier write left without its copy names nothing: its name is free
+    // again. (Only a writer in place of this target, which has its turn now, removes one.)
+    if (CopyStateOf(name, IdentityOf(target)) == CopyState::Stale)
+        ::unlink(record.c_str());
+    if (NameTaken(name) || NameTaken(record))
+        return os::SystemError(EEXIST);
     std::string tempPath;
     bool unnamed = false;
     const Opened copy = CreateTemporaryIn(folder, 0600, tempPath, unnamed);
     if (copy.fd < 0)
         return copy.error;
     os::SystemError error = CopyBytes(source, copy.fd);
-    if (!error.failed() && ::fsync(copy.fd) != 0)
-        error = os::SystemError::Last();
-    if (!error.failed())
-        error = NameWithoutReplacing(copy.fd, unnamed, tempPath, name);
-    ::close(copy.fd);
-    {
-        const os::TemporaryFileChange change;
-        if (!tempPath.empty())
-            ::unlink(tempPath.c_str());
-        os::SetTemporaryFileName(stagedPath);
+    struct stat copied;
+    if (!error.failed()) {
+        ShareAsTheTarget(copy.fd, target);
+        if (::fsync(copy.fd) != 0 || ::fstat(copy.fd, &copied) != 0)
+            error = os::SystemError::Last();
     }
+    int recordFd = -1;
     if (!error.failed())
-        FlushFolder(folder);
-    return error;
+        error = WriteCopyRecord(folder, record,
+                                {IdentityOf(target), IdentityOf(copied),
+                                 static_cast<std::uint64_t>(copied.st_size), fullTarget},
+                                target, stagedPath, recordFd);
+    if (!error.failed()) {
+        error = NameWithoutReplacing(copy.fd, unnamed, tempPath, name);
+        if (error.failed()) {
+            ::unlink(record.c_str());
+            ::close(recordFd);
+        }
+    }
+    ::close(copy.fd);
+    DropTemporaryName(tempPath, stagedPath);
+    if (error.failed())
+        return error;
+    FlushFolder(folder);
+    kept = {name, record, recordFd};
+    return {};
 }
 
 // Makes the copy of the target's old content that a write in place keeps on disk until the new
-// content is: under the first of BackupNamesOf that takes it. backup gets its name. Returns the
-// reason of the last place tried when none does.
+// content is, with its record: under the first of BackupNamesOf that takes it. Returns the reason
+// of the last place tried when none does.
 os::SystemError MakeBackupCopy(const std::string& target, const std::string& fullTarget,
-                               const std::string& stagedPath, std::string& backup)
+                               const struct stat& targetStat, const std::string& stagedPath,
+                               KeptCopy& kept)
 {
     const Opened source = OpenedOrFailed(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.fd < 0)
         return source.error;
     os::SystemError error;
     for (const std::string& name : BackupNamesOf(fullTarget)) {
-        error = CopyToNewFile(source.fd, name, stagedPath);
-        if (!error.failed()) {
-            backup = name;
+        error = CopyToNewFile(source.fd, name, targetStat, fullTarget, stagedPath, kept);
+        if (!error.failed())
             break;
-        }
     }
     ::close(source.fd);
     return error;
-}
-
-void RemoveBackupCopy(const std::string& backup)
-{
-    ::unlink(backup.c_str());
-    FlushFolder(DirectoryOf(backup));
 }
 
 // Writes the staged content over the target from its first byte and cuts the target to the new
@@ -496,6 +612,7 @@ struct State final : os::AtomicFileState
     std::string tempPath;     // the temporary file's name while it has one
     int fd = -1;              // where write() puts the bytes
     int targetFd = -1;        // an existing target, open for writing in place
+    int turnFd = -1;          // the same, locked while this writer's turn at it lasts
     Way way = Way::Replace;
     bool unnamed = false;
 
@@ -507,6 +624,7 @@ struct State final : os::AtomicFileState
     FileResult open(std::string path, TargetPolicy policy);
     FileResult stage();
     FileResult replace(std::string& keptCopy);
+    FileResult takeTurn();
     FileResult writeInPlace(std::string& keptCopy);
     void removeTemporary();
 };
@@ -620,6 +738,8 @@ State::~State()
     removeTemporary();
     if (targetFd >= 0)
         ::close(targetFd);
+    if (turnFd >= 0)
+        ::close(turnFd);
 }
 
 // Flushes the temporary file, names it if it has no name, and renames it over the target. Where
@@ -661,20 +781,51 @@ FileResult State::replace(std::string& keptCopy)
     return {};
 }
 
-// Writes the staged content over the target's own bytes, with a whole copy of the old content on
-// disk from before the first byte changes until the new content is flushed. The new length is
-// reserved first where the file system can, so that a full disk is met before a byte of the
-// target changes. An interruption waits for the end, so that it never leaves the target half
-// rewritten; a process killed meanwhile leaves the copy, under a name the user is told.
+// Waits until no other write in place of the target runs, within kInPlaceTurnWait; the turn then
+// lasts until turnFd is closed. The lock is taken on a descriptor of its own, so that the target's
+// descriptor can be closed (its close may be the first to report that the bytes did not reach the
+// disk) while the turn goes on until the copy is removed. Waiting leaves everything as it was, so
+// an interruption may end it.
+FileResult State::takeTurn()
+{
+    turnFd = ::fcntl(targetFd, F_DUPFD_CLOEXEC, 0);
+    if (turnFd < 0)
+        return {FileStatus::CannotCreate, os::SystemError::Last()};
+    const auto deadline = std::chrono::steady_clock::now() + kInPlaceTurnWait;
+    for (;;) {
+        if (::flock(turnFd, LOCK_EX | LOCK_NB) == 0)
+            return {};
+        const os::SystemError error = os::SystemError::Last();
+        if (error.code() == EINTR)
+            continue;
+        // A file system that keeps no locks (ENOLCK) leaves no way to take turns: refused.
+        if (error.code() != EWOULDBLOCK)
+            return {FileStatus::CannotCreate, error};
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {FileStatus::InUse, {}};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Writes the staged content over the target's own bytes in this writer's turn, with a whole copy
+// of the old content and its record on disk from before the first byte changes until the new
+// content is flushed. The new length is reserved first where the file system can, so that a full
+// disk is met before a byte of the target changes. An interruption waits for the end, so that it
+// never leaves the target half rewritten; a process killed meanwhile leaves the copy, under a name
+// the user is told.
 FileResult State::writeInPlace(std::string& keptCopy)
 {
+    if (const FileResult turn = takeTurn(); !turn.ok())
+        return turn;
     const os::TemporaryFileChange uninterrupted;
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    struct stat target;
+    if (::fstat(fd, &st) != 0 || ::fstat(targetFd, &target) != 0)
         return {FileStatus::WriteFailed, os::SystemError::Last()};
     const off_t length = st.st_size;
-    std::string backup;
-    if (const os::SystemError error = MakeBackupCopy(resolvedPath, fullTarget, tempPath, backup);
+    KeptCopy kept;
+    if (const os::SystemError error =
+            MakeBackupCopy(resolvedPath, fullTarget, target, tempPath, kept);
         error.failed())
         return {FileStatus::CannotCreate, error};
 #if defined(FALLOC_FL_KEEP_SIZE)
@@ -682,7 +833,7 @@ FileResult State::writeInPlace(std::string& keptCopy)
     if (length > 0 && ::fallocate(targetFd, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
         const os::SystemError error = os::SystemError::Last();
         if (error.code() != EOPNOTSUPP && error.code() != ENOSYS && error.code() != EINVAL) {
-            RemoveBackupCopy(backup);
+            RemoveKeptCopy(kept);
             return {FileStatus::WriteFailed, error};
         }
     }
@@ -698,10 +849,15 @@ FileResult State::writeInPlace(std::string& keptCopy)
         ::close(targetFd);
     }
     targetFd = -1;
-    if (result.ok() || !touched)
-        RemoveBackupCopy(backup);
-    else
-        keptCopy = backup;
+    if (result.ok() || !touched) {
+        RemoveKeptCopy(kept);
+    } else {
+        // The write is over: its record, let go, makes the copy a left-over one.
+        keptCopy = kept.copy;
+        ::close(kept.recordFd);
+    }
+    ::close(turnFd);
+    turnFd = -1;
     return result;
 }
 

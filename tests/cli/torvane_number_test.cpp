@@ -43,6 +43,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -411,6 +412,102 @@ TEST_F(TorvaneNumber, OutputMayBeTheInputItself)
     EXPECT_EQ(numbered.size(),
               text.size() + 50000 * 2 + 9 * 1 + 90 * 2 + 900 * 3 + 9000 * 4 + 40001 * 5);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"text.txt"}));
+}
+
+#if !defined(_WIN32)
+// $XDG_STATE_HOME for the length of a case: where a copy goes that the output's folder refuses.
+class StateHome
+{
+public:
+    explicit StateHome(const fs::path& folder)
+    {
+        if (const char* before = std::getenv("XDG_STATE_HOME"))
+            before_ = before;
+        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    ~StateHome()
+    {
+        if (before_)
+            setenv("XDG_STATE_HOME", before_->c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+// Whether the state folder holds no copy of an output (nor a record of one).
+bool HoldsNoCopy(const fs::path& state)
+{
+    const fs::path backups = state / "Torvane" / "backups";
+    return !fs::exists(backups) || fs::is_empty(backups);
+}
+#endif
+
+// A file that merely has the name of a copy Torvane keeps (NAME.torvane-backup) is the user's:
+// no run names it as the earlier content of NAME, changes it, or is stopped by it, whether NAME is
+// read, written, or both. On POSIX systems also where NAME is written in place (it has a second
+// name) and where the name is a link to another file.
+TEST_F(TorvaneNumber, AFileThatMerelyHasACopysNameIsNeverNamedNorTouched)
+{
+    struct Case
+    {
+        const char* name;
+        bool secondName;
+        bool link;
+    };
+    const std::vector<Case> cases = {
+        {"a file of the user's", false, false},
+#if !defined(_WIN32)
+        {"a file of the user's, the output written in place", true, false},
+        {"a link to another file", false, true},
+        {"a link to another file, the output written in place", true, true},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const fs::path note = dir / "note.txt";
+        const fs::path copyName = dir / "note.txt.torvane-backup";
+        WriteFile(note, "my text\n");
+        WriteFile(dir / "other.txt", "another file\n");
+#if !defined(_WIN32)
+        // Where the copy of a write in place goes, the name beside the file being taken.
+        const fs::path state = dir / "state";
+        fs::create_directory(state);
+        const StateHome home(state);
+        if (c.secondName) {
+            ASSERT_EQ(link(note.c_str(), (dir / "alias.txt").c_str()), 0);
+        }
+        if (c.link)
+            fs::create_symlink("other.txt", copyName);
+#endif
+        if (!c.link)
+            WriteFile(copyName, "mine\n");
+        const std::vector<std::string> before = Entries();
+        const std::vector<Invocation> runs = {
+            Invocation({Utf8(note), "--output", Utf8(note)}),
+            Invocation({Utf8(note)}),
+            Invocation({"--output", Utf8(note)}, "x\n"),
+        };
+        for (const Invocation& run : runs) {
+            const Result r = RunTool(run);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(ReadFile(note), "1. x\n");
+        EXPECT_EQ(ReadFile(copyName), c.link ? "another file\n" : "mine\n");
+        EXPECT_EQ(fs::is_symlink(copyName), c.link);
+        EXPECT_EQ(ReadFile(dir / "other.txt"), "another file\n");
+        EXPECT_EQ(Entries(), before);
+#if !defined(_WIN32)
+        EXPECT_TRUE(HoldsNoCopy(state));
+#endif
+    }
 }
 
 TEST_F(TorvaneNumber, FileErrorsNameTheFileAndTheReason)
@@ -1168,29 +1265,28 @@ Result FromFile(const fs::path& dir, const std::string& bytes, std::vector<std::
     return r;
 }
 
-// $XDG_STATE_HOME for the length of a case: where a copy goes that the output's folder refuses.
-class StateHome
+// In a child traced under ptrace: runs command (a program and its arguments), its standard error
+// going to the file errors, its standard input and output to /dev/null.
+[[noreturn]] void ExecTracedTool(const std::vector<std::string>& command,
+                                 const fs::path& errors = "/dev/null")
 {
-public:
-    explicit StateHome(const fs::path& folder)
-    {
-        if (const char* before = std::getenv("XDG_STATE_HOME"))
-            before_ = before;
-        setenv("XDG_STATE_HOME", folder.c_str(), 1);
-    }
-    ~StateHome()
-    {
-        if (before_)
-            setenv("XDG_STATE_HOME", before_->c_str(), 1);
-        else
-            unsetenv("XDG_STATE_HOME");
-    }
-    StateHome(const StateHome&) = delete;
-    StateHome& operator=(const StateHome&) = delete;
-
-private:
-    std::optional<std::string> before_;
-};
+    const int quiet = open("/dev/null", O_RDWR);
+    const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(quiet, 0);
+    dup2(quiet, 1);
+    dup2(errorFile, 2);
+    // A sanitizer build's leak check at the exit traces the process itself, which a process
+    // already traced refuses, and would fail the run: it is left out here.
+    const std::string sanitizer =
+        std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
 
 // A file with a second name is written in place. Held at every file-changing system call and
 // killed there, as kill -9 or a power loss would catch it, the run leaves one whole version on
@@ -1216,11 +1312,13 @@ TEST_F(TorvaneNumber, AnOutputWrittenInPlaceKilledAnywhereLeavesOneWholeVersion)
     for (int stop = 1;; ++stop) {
         WriteFile(self, old); // in place: the second name stays
         fs::remove(copy);
+        fs::remove(dir / ".self.txt.torvane-record");
         const auto check = [&](const char* when) {
             const std::string now = ReadFile(self);
             const bool copied = fs::exists(copy);
-            if (copied)
+            if (copied) {
                 EXPECT_TRUE(ReadFile(copy) == old) << when << stop << ": the copy is not whole";
+            }
             if (now == old || now == fresh)
                 return;
             ++tornMoments;
@@ -1228,18 +1326,7 @@ TEST_F(TorvaneNumber, AnOutputWrittenInPlaceKilledAnywhereLeavesOneWholeVersion)
         };
         const torvane::testing::StopOutcome outcome = torvane::testing::StopAtFileChange(
             [&] {
-                const int quiet = open("/dev/null", O_WRONLY);
-                dup2(quiet, 1);
-                dup2(quiet, 2);
-                // A sanitizer build's leak check at the exit traces the process itself, which a
-                // process already traced refuses, and would fail the run: it is left out here.
-                const std::string sanitizer =
-                    std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") +
-                    ":detect_leaks=0";
-                setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
-                execl(TORVANE_NUMBER, "torvane-number", self.c_str(), "--output", self.c_str(),
-                      static_cast<char*>(nullptr));
-                _exit(127);
+                ExecTracedTool({TORVANE_NUMBER, Utf8(self), "--output", Utf8(self)});
             },
             stop, [&] { check("held at call "); });
         ASSERT_EQ(outcome.failure, "");
@@ -1261,6 +1348,211 @@ TEST_F(TorvaneNumber, AnOutputWrittenInPlaceKilledAnywhereLeavesOneWholeVersion)
     EXPECT_GT(tornMoments, 0) << "no moment found the output partly rewritten";
     EXPECT_EQ(Entries(), (std::vector<std::string>{"alias.txt", "self.txt", "state"}));
     EXPECT_TRUE(fs::is_empty(state / "Torvane" / "backups"));
+}
+
+// torvane-number with these arguments started as a child held at the stop-th system call of its
+// main thread that counts. Its standard error goes to the file err; as, if not empty, is a program
+// and its arguments that start it (setpriv, to run it as another user).
+std::unique_ptr<torvane::testing::HeldChild> HoldTool(const std::vector<std::string>& arguments,
+                                                      const fs::path& err,
+                                                      const torvane::testing::CallFilter& counts,
+                                                      int stop,
+                                                      const std::vector<std::string>& as = {})
+{
+    std::vector<std::string> command = as;
+    command.push_back(TORVANE_NUMBER);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return std::make_unique<torvane::testing::HeldChild>(
+        [&command, &err] { ExecTracedTool(command, err); }, counts, stop);
+}
+
+// The numbered lines "the LABEL line N": a text whose numbering is a few MiB, so that a write in
+// place of it goes in several pieces.
+std::string LabelledLines(const std::string& label)
+{
+    std::string text;
+    for (int line = 0; line < 150000; ++line)
+        text += "the " + label + " line " + std::to_string(line) + "\n";
+    return text;
+}
+
+// Cases of runs held at system calls: the user's state folder (state), where a copy goes that the
+// output's folder does not take, and a folder for the held runs' messages (logs), both in dir.
+class HeldRuns : public TorvaneNumber
+{
+protected:
+    void SetUp() override
+    {
+        TorvaneNumber::SetUp();
+        state = dir / "state";
+        logs = dir / "logs";
+        fs::create_directory(state);
+        fs::create_directory(logs);
+        home.emplace(state);
+    }
+    void TearDown() override
+    {
+        home.reset();
+        TorvaneNumber::TearDown();
+    }
+
+    fs::path state;
+    fs::path logs;
+    std::optional<StateHome> home;
+};
+
+// Two runs writing one output that has a second name (so that each writes it in place) at the
+// same moment take turns: the second, started while the first is half way through, waits for the
+// first to end and then writes its whole numbering. Neither mixes its bytes with the other's, and
+// neither names the other's copy as left over by an earlier write. Staged at system calls: the
+// first run held at its second write over the file's bytes, the second at its second try for its
+// turn, so that it has met the first one's.
+TEST_F(HeldRuns, TwoRunsWritingOneOutputInPlaceTakeTurns)
+{
+    const fs::path out = dir / "out";
+    WriteFile(dir / "a.txt", LabelledLines("first"));
+    WriteFile(dir / "b.txt", LabelledLines("second"));
+    ASSERT_EQ(RunTool(Invocation({Utf8(dir / "b.txt"), "--output", Utf8(logs / "b.out")})).status,
+              0);
+    const std::string second = ReadFile(logs / "b.out");
+    WriteFile(out, "old\n");
+    ASSERT_EQ(link(out.c_str(), (dir / "out.l").c_str()), 0);
+
+    const auto first = HoldTool({Utf8(dir / "a.txt"), "--output", Utf8(out)}, logs / "a.err",
+                                torvane::testing::WritesAtAnOffset, 2);
+    ASSERT_TRUE(first->held()) << first->failure();
+    const std::string midway = ReadFile(out);
+    const auto next = HoldTool({Utf8(dir / "b.txt"), "--output", Utf8(out)}, logs / "b.err",
+                               torvane::testing::TriesForALock, 2);
+    ASSERT_EQ(next->failure(), "");
+    EXPECT_TRUE(next->held()) << "the second run did not wait for its turn";
+    EXPECT_TRUE(ReadFile(out) == midway) << "the second run went ahead";
+
+    first->letGo();
+    next->letGo();
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(next->wait(), 0);
+    EXPECT_TRUE(ReadFile(out) == second) << "the two outputs mixed";
+    EXPECT_EQ(ReadFile(logs / "a.err"), "");
+    EXPECT_EQ(ReadFile(logs / "b.err"), "");
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"a.txt", "b.txt", "logs", "out", "out.l", "state"}));
+    EXPECT_TRUE(HoldsNoCopy(state));
+}
+
+// A run that does not get its turn at an output written in place within the wait says so and
+// changes nothing.
+TEST_F(TorvaneNumber, ARunThatGetsNoTurnAtItsOutputSaysSo)
+{
+    const fs::path out = dir / "out";
+    WriteFile(out, "old\n");
+    ASSERT_EQ(link(out.c_str(), (dir / "out.l").c_str()), 0);
+    // Another write's turn, held for longer than the wait.
+    const int turn = open(out.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(turn, 0);
+    ASSERT_EQ(flock(turn, LOCK_EX), 0);
+    const Result r = RunTool(Invocation({"--output", Utf8(out)}, "new\n"));
+    close(turn);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "torvane-number: Cannot create file " + Utf8(out) +
+                         ". Another write to it is still running.\n");
+    EXPECT_EQ(ReadFile(out), "old\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"out", "out.l"}));
+}
+
+// The copy a run killed while it wrote its output in place keeps is named where it really is: in
+// the user's state folder where a file of the user's has the name beside the output. It is named
+// once the run is gone, never while it still runs; by a run that reads the file and by one that
+// writes it, which is not refused. The user's file stays as it was.
+TEST_F(HeldRuns, TheCopyOfAKilledRunIsNamedWhereItReallyIsOnceTheRunIsGone)
+{
+    const fs::path self = dir / "self.txt";
+    const std::string old = LabelledLines("old");
+    WriteFile(self, old);
+    ASSERT_EQ(link(self.c_str(), (dir / "alias.txt").c_str()), 0);
+    WriteFile(dir / "self.txt.torvane-backup", "mine\n");
+
+    const auto writer = HoldTool({Utf8(dir / "alias.txt"), "--output", Utf8(self)},
+                                 logs / "writer.err", torvane::testing::WritesAtAnOffset, 2);
+    ASSERT_TRUE(writer->held()) << writer->failure();
+    ASSERT_NE(ReadFile(self), old) << "not partly rewritten";
+    const Result whileRunning = RunTool(Invocation({Utf8(self)}));
+    EXPECT_EQ(whileRunning.err, "") << "a running write's copy is named as left over";
+    writer->kill();
+
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(state / "Torvane" / "backups"))
+        copies.push_back(Utf8(entry.path().filename()));
+    std::sort(copies.begin(), copies.end());
+    ASSERT_EQ(copies.size(), 2u) << "a copy and its record";
+    const fs::path copy = state / "Torvane" / "backups" / copies[1];
+    EXPECT_TRUE(ReadFile(copy) == old);
+    const std::string named = "torvane-number: An earlier write to " + Utf8(self) +
+                              " did not finish: what the file held before it is kept in " +
+                              Utf8(copy) + ".\n";
+    const Result read = RunTool(Invocation({Utf8(self)}));
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.err, named);
+    const Result written = RunTool(Invocation({"--output", Utf8(self)}, "x\n"));
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.err, named);
+    EXPECT_EQ(ReadFile(dir / "alias.txt"), "1. x\n");
+    EXPECT_EQ(ReadFile(dir / "self.txt.torvane-backup"), "mine\n");
+    EXPECT_EQ(ReadFile(copy), old);
+}
+
+// The owner of a file that another user's run was writing in place when it was killed is told of
+// the copy, reading the file or writing it, and may read the copy: it has the file's group and
+// its rights to read. The folder is open to the file's group; the users are staged by root.
+TEST_F(TorvaneNumber, TheOwnerOfAFileAnotherUserWroteIsToldOfTheCopyAndMayReadIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "staging another user's file needs root";
+    const std::vector<std::string> asWriter = {"/usr/bin/setpriv", "--reuid=65532", "--regid=65532",
+                                               "--groups=65531", "--"};
+    const std::vector<std::string> asOwner = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                              "--groups=65531", "--"};
+    const fs::path logs = dir / "logs";
+    const fs::path shared = dir / "shared";
+    fs::create_directory(logs);
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(logs.c_str(), 0777), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, 65531), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    const fs::path theirs = shared / "theirs.txt";
+    const std::string old = LabelledLines("old");
+    WriteFile(theirs, old);
+    WriteFile(dir / "in.txt", LabelledLines("new"));
+    ASSERT_EQ(chmod((dir / "in.txt").c_str(), 0644), 0);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65531), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0660), 0);
+
+    const auto writer =
+        HoldTool({Utf8(dir / "in.txt"), "--output", Utf8(theirs)}, logs / "writer.err",
+                 torvane::testing::WritesAtAnOffset, 2, asWriter);
+    ASSERT_TRUE(writer->held()) << writer->failure() << " " << ReadFile(logs / "writer.err");
+    writer->kill();
+    const fs::path copy = shared / "theirs.txt.torvane-backup";
+    ASSERT_TRUE(fs::exists(copy));
+
+    const std::string named = "torvane-number: An earlier write to " + Utf8(theirs) +
+                              " did not finish: what the file held before it is kept in " +
+                              Utf8(copy) + ".\n";
+    // The owner runs the tool over the file, then over the copy, which numbers as the old content.
+    const auto runAsOwner = [&](const fs::path& input) {
+        std::vector<std::string> command = asOwner;
+        command.insert(command.end(), {TORVANE_NUMBER, Utf8(input)});
+        return torvane::testing::RunProcess(command[0],
+                                            Invocation({command.begin() + 1, command.end()}));
+    };
+    const Result told = runAsOwner(theirs);
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_EQ(told.err, named);
+    const Result copied = runAsOwner(copy);
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_TRUE(copied.out == RunTool(Invocation({}, old)).out)
+        << "the copy is not the whole old content";
 }
 
 TEST_F(TorvaneNumber, OutputsThatAreNoRegularFileAreWrittenInPlace)

@@ -8,12 +8,15 @@
 #include "tests/support/CiRun.h"
 #include "tests/support/SystemCallStop.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -21,7 +24,9 @@
 #include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -36,6 +41,7 @@ using testing::Entries;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::UserStateFolder;
 using testing::WriteBytes;
 
 TEST(AtomicFileWriter, KeepsPermissions)
@@ -470,44 +476,6 @@ TEST(AtomicFileWriter, AnInterruptionWhileTheTemporaryFileIsNamedRemovesIt)
     }
 }
 
-// A state folder of the user's own ($XDG_STATE_HOME) for the length of a case, given to nobody
-// when the test runs as root, so that a copy refused beside the target has a place to go that the
-// test can watch.
-class UserStateFolder
-{
-public:
-    // home: $XDG_STATE_HOME as it is to be, when not the folder's own.
-    explicit UserStateFolder(std::optional<std::string> home = std::nullopt)
-    {
-        if (const char* before = std::getenv("XDG_STATE_HOME"))
-            before_ = before;
-        if (::geteuid() == 0 && ::chown(dir_.path().c_str(), 65534, 65534) != 0)
-            throw std::runtime_error("cannot give the state folder away");
-        ::setenv("XDG_STATE_HOME", home ? home->c_str() : dir_.path().c_str(), 1);
-    }
-    ~UserStateFolder()
-    {
-        if (before_)
-            ::setenv("XDG_STATE_HOME", before_->c_str(), 1);
-        else
-            ::unsetenv("XDG_STATE_HOME");
-    }
-    UserStateFolder(const UserStateFolder&) = delete;
-    UserStateFolder& operator=(const UserStateFolder&) = delete;
-
-    // The copies it holds.
-    std::vector<std::string> copies() const
-    {
-        const std::string folder = dir_.file("Torvane/backups");
-        struct stat st;
-        return ::stat(folder.c_str(), &st) == 0 ? Entries(folder) : std::vector<std::string>{};
-    }
-
-private:
-    TempDir dir_;
-    std::optional<std::string> before_;
-};
-
 struct stat StatOf(const std::string& path)
 {
     struct stat st;
@@ -702,10 +670,11 @@ TEST(AtomicFileWriter, AFileMountedOverAnotherIsWrittenInPlace)
 }
 
 // What a write over target left on disk, as a power loss would find it: one whole version, old or
-// new, in the target; or a target partly rewritten beside a whole copy of the old content, which
-// is reported as left over. torn tells which.
+// new, in the target; or a target partly rewritten beside a whole copy of the old content. That
+// copy is reported as left over once the writer is gone, and never while it still runs (a write
+// held at a system call): its copy is then no left-over of an earlier write. torn tells which.
 ::testing::AssertionResult OneWholeVersion(const std::string& target, const std::string& old,
-                                           const std::string& fresh, bool& torn)
+                                           const std::string& fresh, bool writerRunning, bool& torn)
 {
     const std::string copy = target + ".torvane-backup";
     const std::string now = ReadBytes(target);
@@ -715,12 +684,14 @@ TEST(AtomicFileWriter, AFileMountedOverAnotherIsWrittenInPlace)
     // A copy is named only once whole, and holds the old content whatever the target holds.
     if (copied && ReadBytes(copy) != old)
         return ::testing::AssertionFailure() << "a copy that is not the whole old content";
+    if (writerRunning && !LeftOverCopyOf(target).empty())
+        return ::testing::AssertionFailure() << "the running write's copy is reported as left over";
     if (!torn)
         return ::testing::AssertionSuccess();
     if (!copied)
         return ::testing::AssertionFailure()
                << "the target is partly rewritten (" << now.size() << " bytes) and has no copy";
-    if (LeftOverCopyOf(target) != copy)
+    if (!writerRunning && LeftOverCopyOf(target) != copy)
         return ::testing::AssertionFailure() << "the copy is not reported";
     return ::testing::AssertionSuccess();
 }
@@ -734,6 +705,17 @@ std::string NumberedText(const std::string& prefix, std::size_t size)
     return text;
 }
 
+// The bytes a save of text (LF breaks) writes, saved for reference in dir and read back.
+std::string SavedBytesOf(const TempDir& dir, const std::string& text)
+{
+    const std::string reference = dir.file("reference.txt");
+    if (SaveTextFile(reference, text, TextEncoding::Utf8).status != FileStatus::Ok)
+        throw std::runtime_error("cannot save the reference");
+    const std::string bytes = ReadBytes(reference);
+    ::unlink(reference.c_str());
+    return bytes;
+}
+
 // The window's save of a file with a second name (written in place) held at every file-changing
 // system call, then killed: what each moment leaves on disk is what a power loss or a kill -9
 // would leave. Several pieces of a MiB each, so that some moments find the target half rewritten.
@@ -745,10 +727,7 @@ TEST(AtomicFileWriter, ASaveInPlaceKilledAnywhereLeavesOneWholeVersion)
     const std::string alias = dir.file("alias.txt");
     const std::string old = NumberedText("old line ", 1300000);
     const std::string text = NumberedText("the new text of line ", 1500000);
-    ASSERT_EQ(SaveTextFile(dir.file("reference.txt"), text, TextEncoding::Utf8).status,
-              FileStatus::Ok);
-    const std::string fresh = ReadBytes(dir.file("reference.txt"));
-    ::unlink(dir.file("reference.txt").c_str());
+    const std::string fresh = SavedBytesOf(dir, text);
     WriteBytes(path, old);
     ASSERT_EQ(::link(path.c_str(), alias.c_str()), 0);
 
@@ -756,12 +735,14 @@ TEST(AtomicFileWriter, ASaveInPlaceKilledAnywhereLeavesOneWholeVersion)
     for (int stop = 1;; ++stop) {
         WriteBytes(path, old); // in place: the second name stays
         ::unlink((path + ".torvane-backup").c_str());
+        ::unlink(dir.file(".self.txt.torvane-record").c_str());
         bool torn = false;
         const testing::StopOutcome outcome = testing::StopAtFileChange(
             [&] { ::_exit(static_cast<int>(SaveTextFile(path, text, TextEncoding::Utf8).status)); },
             stop,
             [&] {
-                EXPECT_TRUE(OneWholeVersion(path, old, fresh, torn)) << "held at call " << stop;
+                EXPECT_TRUE(OneWholeVersion(path, old, fresh, true, torn))
+                    << "held at call " << stop;
                 tornMoments += torn;
             });
         ASSERT_EQ(outcome.failure, "");
@@ -770,7 +751,7 @@ TEST(AtomicFileWriter, ASaveInPlaceKilledAnywhereLeavesOneWholeVersion)
             EXPECT_EQ(ReadBytes(path), fresh);
             break;
         }
-        EXPECT_TRUE(OneWholeVersion(path, old, fresh, torn)) << "killed at call " << stop;
+        EXPECT_TRUE(OneWholeVersion(path, old, fresh, false, torn)) << "killed at call " << stop;
         EXPECT_EQ(StatOf(alias).st_ino, StatOf(path).st_ino) << "killed at call " << stop;
         ASSERT_LT(stop, 1000) << "the save never ends";
     }
@@ -780,19 +761,45 @@ TEST(AtomicFileWriter, ASaveInPlaceKilledAnywhereLeavesOneWholeVersion)
     EXPECT_EQ(state.copies(), std::vector<std::string>{});
 }
 
-// A copy an interrupted write left is reported by the next writer of the file, by a save and by an
-// open, and kept: only the user knows whether it is still wanted. The new write's own copy goes to
-// the user's state folder and is removed once the write is done.
+// A save in place of path (a file with a second name) held at its second write over the file's own
+// bytes, a MiB into text, with the file partly rewritten.
+std::unique_ptr<testing::HeldChild> HoldASaveInPlaceMidway(const std::string& path,
+                                                           const std::string& text)
+{
+    return std::make_unique<testing::HeldChild>(
+        [&] { ::_exit(static_cast<int>(SaveTextFile(path, text, TextEncoding::Utf8).status)); },
+        testing::WritesAtAnOffset, 2);
+}
+
+// Kills such a save, as kill -9 would: what it leaves is what a real interrupted save leaves.
+::testing::AssertionResult KillASaveInPlaceMidway(const std::string& path, const std::string& text)
+{
+    const std::unique_ptr<testing::HeldChild> save = HoldASaveInPlaceMidway(path, text);
+    if (!save->failure().empty() || !save->held())
+        return ::testing::AssertionFailure()
+               << "the save was not held midway: " << save->failure() << " " << save->wait();
+    save->kill();
+    return ::testing::AssertionSuccess();
+}
+
+// The copy that an interrupted save left beside the file is reported by the next writer of the
+// file, by a save and by an open, through any name of it, and kept: only the user knows whether it
+// is still wanted. The new write's own copy goes to the user's state folder and is removed once
+// the write is done; once the user has removed the left-over copy, nothing is reported and nothing
+// of it stays behind.
 TEST(AtomicFileWriter, ACopyLeftByAnInterruptedWriteIsReportedAndKept)
 {
     TempDir dir;
     const UserStateFolder state;
     const std::string path = dir.file("self.txt");
     const std::string copy = path + ".torvane-backup";
-    WriteBytes(path, "torn");
+    const std::string old = NumberedText("old line ", 1300000);
+    WriteBytes(path, old);
     ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
     ASSERT_EQ(::symlink("self.txt", dir.file("link.txt").c_str()), 0);
-    WriteBytes(copy, "whole old content");
+    ASSERT_TRUE(KillASaveInPlaceMidway(path, NumberedText("the new text of line ", 1500000)));
+    ASSERT_NE(ReadBytes(path), old) << "the file is not partly rewritten";
+    ASSERT_EQ(ReadBytes(copy), old);
 
     EXPECT_EQ(LoadTextFile(path).leftOverCopy, copy);
     EXPECT_EQ(LeftOverCopyOf(dir.file("link.txt")), copy);
@@ -801,12 +808,256 @@ TEST(AtomicFileWriter, ACopyLeftByAnInterruptedWriteIsReportedAndKept)
     EXPECT_EQ(saved.status, FileStatus::Ok);
     EXPECT_EQ(saved.leftOverCopy, copy);
     EXPECT_EQ(ReadBytes(dir.file("alias.txt")), "new\r\n");
-    EXPECT_EQ(ReadBytes(copy), "whole old content");
+    EXPECT_TRUE(ReadBytes(copy) == old);
     EXPECT_EQ(state.copies(), std::vector<std::string>{});
 
     ::unlink(copy.c_str());
+    EXPECT_EQ(LoadTextFile(path).leftOverCopy, "");
     EXPECT_EQ(SaveTextFile(path, "newer\n", TextEncoding::Utf8).leftOverCopy, "");
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "link.txt", "self.txt"}));
+}
+
+// A file that merely has the name of a copy (or of a copy's record) is the user's: it is never
+// reported as a copy, never changed, and never in the way of a save, whether the save replaces the
+// file (one name) or writes it in place (two names), and whatever it is: a file of the user's, a
+// link to another file.
+TEST(AtomicFileWriter, AFileThatMerelyHasACopysNameIsNeverClaimedNorTouched)
+{
+    const struct
+    {
+        const char* name;
+        bool secondName;
+        const char* copyName; // beside self.txt, or nothing there
+        const char* recordName;
+        bool link; // a link to other.txt rather than a file
+    } cases[] = {
+        {"a file of the user's, one name", false, "self.txt.torvane-backup", nullptr, false},
+        {"a file of the user's, two names", true, "self.txt.torvane-backup", nullptr, false},
+        {"a link to another file, one name", false, "self.txt.torvane-backup", nullptr, true},
+        {"a link to another file, two names", true, "self.txt.torvane-backup", nullptr, true},
+        {"files at both names, two names", true, "self.txt.torvane-backup",
+         ".self.txt.torvane-record", false},
+        {"a file at the record's name, two names", true, nullptr, ".self.txt.torvane-record",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const UserStateFolder state;
+        const std::string path = dir.file("self.txt");
+        WriteBytes(path, "my text\n");
+        WriteBytes(dir.file("other.txt"), "another file\n");
+        if (c.secondName) {
+            ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+        }
+        for (const char* name : {c.copyName, c.recordName}) {
+            if (name == nullptr)
+                continue;
+            if (c.link)
+                ASSERT_EQ(::symlink("other.txt", dir.file(name).c_str()), 0);
+            else
+                WriteBytes(dir.file(name), "mine\n");
+        }
+        const std::vector<std::string> before = Entries(dir.path());
+
+        EXPECT_EQ(LoadTextFile(path).leftOverCopy, "");
+        EXPECT_EQ(LeftOverCopyOf(path), "");
+        const SavedText saved = SaveTextFile(path, "new\n", TextEncoding::Utf8);
+        EXPECT_EQ(saved.status, FileStatus::Ok);
+        EXPECT_EQ(saved.leftOverCopy, "");
+        EXPECT_EQ(ReadBytes(path), "new\r\n");
+        EXPECT_EQ(Entries(dir.path()), before);
+        EXPECT_EQ(ReadBytes(dir.file("other.txt")), "another file\n");
+        for (const char* name : {c.copyName, c.recordName}) {
+            if (name == nullptr)
+                continue;
+            EXPECT_EQ(S_ISLNK(ModeOf(dir.file(name))), c.link) << name;
+            EXPECT_EQ(ReadBytes(dir.file(name)), c.link ? "another file\n" : "mine\n") << name;
+        }
+        EXPECT_EQ(state.copies(), std::vector<std::string>{});
+    }
+}
+
+// Where a file of the user's has the copy's name, a save killed midway keeps its copy in the user's
+// state folder, and that copy is the one named: by an open, and by the next save, which is not
+// refused and keeps its own copy under the next name there.
+TEST(AtomicFileWriter, TheCopyOfAnInterruptedSaveIsNamedWhereItReallyIs)
+{
+    TempDir dir;
+    const UserStateFolder state;
+    const std::string path = dir.file("self.txt");
+    const std::string old = NumberedText("old line ", 1300000);
+    WriteBytes(path, old);
+    ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+    WriteBytes(dir.file("self.txt.torvane-backup"), "mine\n");
+    ASSERT_TRUE(KillASaveInPlaceMidway(path, NumberedText("the new text of line ", 1500000)));
+    const std::vector<std::string> copies = state.copies();
+    ASSERT_EQ(copies.size(), 2u) << "a copy and its record";
+    const std::string copy = state.folder() + "/" + copies[1];
+    EXPECT_EQ(copies[0], "." + copies[1].substr(0, copies[1].size() - 15) + ".torvane-record");
+    ASSERT_TRUE(ReadBytes(copy) == old);
+
+    EXPECT_EQ(LoadTextFile(path).leftOverCopy, copy);
+    const SavedText saved = SaveTextFile(path, "new\n", TextEncoding::Utf8);
+    EXPECT_EQ(saved.status, FileStatus::Ok) << saved.reason.text();
+    EXPECT_EQ(saved.leftOverCopy, copy);
+    EXPECT_EQ(ReadBytes(dir.file("alias.txt")), "new\r\n");
+    EXPECT_EQ(ReadBytes(dir.file("self.txt.torvane-backup")), "mine\n");
+    EXPECT_EQ(state.copies(), copies);
+    EXPECT_EQ(LoadTextFile(path).leftOverCopy, copy);
+}
+
+// A copy can be read by those who could read the file, its owner first: a write in place of
+// another user's file gives the copy the file's group and its rights to read where the writer may
+// give them, and keeps it private to the writer only where nothing can be given (a writer that
+// only the file's access list lets in). The file's owner is then told of the copy, and may read
+// it. The files are staged by root.
+TEST(AtomicFileWriter, TheCopyOfAnotherUsersFileIsReadableByThoseWhoCouldReadTheFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "staging another user's file needs root";
+    constexpr uid_t kOwner = 65534;
+    constexpr uid_t kWriter = 65532;
+    constexpr gid_t kShared = 65531;
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        bool writerInGroup;
+        bool accessList; // the writer may read and write the file through an entry of its own
+        mode_t copyMode;
+        gid_t copyGroup;
+        bool ownerReads;
+    } cases[] = {
+        {"a writer of the file's group", 0660, true, false, 0640, kShared, true},
+        {"a writer outside the group, others may read", 0666, false, false, 0604, kWriter, true},
+        {"a writer the access list lets in", 0600, false, true, 0600, kWriter, false},
+    };
+    std::string whyNot;
+    const std::unique_ptr<TempDir> dir = testing::FolderWithAccessLists(whyNot);
+    if (!dir)
+        TORVANE_SKIP_FOR_WANT_OF(whyNot);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UserStateFolder state;
+        const std::string folder = dir->file(c.name);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0775), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 0, kShared), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.writerInGroup ? 0775 : 0777), 0);
+        const std::string path = folder + "/theirs.txt";
+        const std::string copy = path + ".torvane-backup";
+        const std::string old = NumberedText("old line ", 1300000);
+        WriteBytes(path, old);
+        ASSERT_EQ(::chown(path.c_str(), kOwner, kShared), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (c.accessList) {
+            using namespace testing;
+            ASSERT_EQ(SetAttribute(path, "system.posix_acl_access",
+                                   AccessListBytes({{kAclOwner, 6},
+                                                    {kAclUser, 6, kWriter},
+                                                    {kAclOwningGroup, 0},
+                                                    {kAclMask, 6},
+                                                    {kAclOthers, 0}})),
+                      0);
+        }
+        // The owner is in the file's group, so that the group's rights are the owner's way in.
+        const auto asOwner = [&](const std::function<int()>& step) {
+            return testing::RunInChild(
+                [&] {
+                    const gid_t groups[] = {kShared};
+                    if (::setgroups(1, groups) != 0 || ::setgid(kOwner) != 0 ||
+                        ::setuid(kOwner) != 0)
+                        throw std::runtime_error("cannot become the owner");
+                },
+                step);
+        };
+        const int killed = testing::RunInChild(
+            [&] {
+                const gid_t groups[] = {kShared};
+                // Dumpable again after the change of user, so that the writer may trace its save.
+                if (::setgroups(c.writerInGroup ? 1 : 0, groups) != 0 || ::setgid(kWriter) != 0 ||
+                    ::setuid(kWriter) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0)
+                    throw std::runtime_error("cannot become the writer");
+            },
+            [&] {
+                return KillASaveInPlaceMidway(path, NumberedText("the new text of line ", 1500000))
+                           ? 0
+                           : 1;
+            });
+        ASSERT_EQ(killed, 0);
+        ASSERT_EQ(StatOf(path).st_uid, kOwner) << "not written in place";
+        ASSERT_TRUE(ReadBytes(copy) == old);
+        EXPECT_EQ(StatOf(copy).st_mode & 07777, c.copyMode);
+        EXPECT_EQ(StatOf(copy).st_gid, c.copyGroup);
+
+        const int toldAndRead = asOwner([&] {
+            std::string bytes;
+            return (LoadTextFile(path).leftOverCopy == copy ? 1 : 0) +
+                   (ReadWholeFile(copy, bytes).ok() && bytes == old ? 2 : 0);
+        });
+        EXPECT_EQ(toldAndRead, c.ownerReads ? 3 : 0);
+    }
+}
+
+// Two writes in place of one file take turns: the second, started while the first is half way
+// through rewriting the file, waits until the first has ended, and then writes its whole content
+// over the first one's. Neither reports the other's copy as left over, and nothing of either is
+// left behind. Staged at system calls: the first write held at its second write over the file's
+// bytes, the second at its second try for its turn, so that it has met the first one's.
+TEST(AtomicFileWriter, WritesInPlaceOfOneFileTakeTurns)
+{
+    TempDir dir;
+    const UserStateFolder state;
+    const std::string path = dir.file("self.txt");
+    const std::string first = NumberedText("the first writer's line ", 1500000);
+    const std::string second = NumberedText("the second writer's line ", 1400000);
+    const std::string fresh = SavedBytesOf(dir, second);
+    WriteBytes(path, NumberedText("old line ", 1300000));
+    ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+
+    const std::unique_ptr<testing::HeldChild> firstWrite = HoldASaveInPlaceMidway(path, first);
+    ASSERT_TRUE(firstWrite->held()) << firstWrite->failure();
+    const std::string midway = ReadBytes(path);
+    testing::HeldChild secondWrite(
+        [&] {
+            const SavedText saved = SaveTextFile(path, second, TextEncoding::Utf8);
+            ::_exit(!saved.leftOverCopy.empty() ? 100 : static_cast<int>(saved.status));
+        },
+        testing::TriesForALock, 2);
+    ASSERT_EQ(secondWrite.failure(), "");
+    EXPECT_TRUE(secondWrite.held()) << "the second write did not wait for its turn";
+    EXPECT_TRUE(ReadBytes(path) == midway) << "the second write went ahead";
+    EXPECT_EQ(LeftOverCopyOf(path), "") << "a running write's copy is reported as left over";
+
+    firstWrite->letGo();
+    secondWrite.letGo();
+    EXPECT_EQ(firstWrite->wait(), 0);
+    EXPECT_EQ(secondWrite.wait(), 0);
+    EXPECT_TRUE(ReadBytes(path) == fresh) << "the two writes mixed";
+    EXPECT_EQ(StatOf(path).st_ino, StatOf(dir.file("alias.txt")).st_ino);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "self.txt"}));
+    EXPECT_EQ(state.copies(), std::vector<std::string>{});
+}
+
+// A write in place that does not get its turn within the wait gives up with InUse and changes
+// nothing: the file, its copy places and the user's state folder are as they were.
+TEST(AtomicFileWriter, AWriteInPlaceThatGetsNoTurnChangesNothing)
+{
+    TempDir dir;
+    const UserStateFolder state;
+    const std::string path = dir.file("self.txt");
+    WriteBytes(path, "old\n");
+    ASSERT_EQ(::link(path.c_str(), dir.file("alias.txt").c_str()), 0);
+    // Another write's turn, held for longer than the wait.
+    const int turn = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(turn, 0);
+    ASSERT_EQ(::flock(turn, LOCK_EX), 0);
+    const FileResult result = ReplaceFileContents(path, "new\n");
+    ::close(turn);
+    EXPECT_EQ(result.status, FileStatus::InUse);
+    EXPECT_EQ(ReadBytes(path), "old\n");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"alias.txt", "self.txt"}));
+    EXPECT_EQ(state.copies(), std::vector<std::string>{});
 }
 
 // Without a place for the copy, a write in place is refused before the target is touched: never a

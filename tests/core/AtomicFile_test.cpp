@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/TextFile.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <filesystem>
@@ -78,6 +79,28 @@ TEST(AtomicFileWriter, RefusedTargetsAreLeftAlone)
     EXPECT_EQ(ReadBytes(dir.file("folder/inside")), "kept");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"folder"});
     EXPECT_EQ(Entries(dir.file("folder")), std::vector<std::string>{"inside"});
+}
+
+// A file of the user's that merely has the name of the copy a write in place keeps is never taken
+// for one: neither an open nor a save names it, and a save leaves it as it is. (Cases with links
+// and second names: AtomicFile_posix_test.cpp.)
+TEST(AtomicFileWriter, AFileThatMerelyHasACopysNameIsNotTakenForOne)
+{
+    TempDir dir;
+    const std::string path = dir.file("note.txt");
+    WriteBytes(path, "my text\n");
+    WriteBytes(path + ".torvane-backup", "mine\n");
+    EXPECT_EQ(LeftOverCopyOf(path), "");
+    EXPECT_EQ(LoadTextFile(path).leftOverCopy, "");
+    AtomicFileWriter writer(path);
+    EXPECT_EQ(writer.leftOverCopy(), "");
+    writer.write("new\n");
+    EXPECT_EQ(writer.commit().status, FileStatus::Ok);
+    EXPECT_EQ(writer.leftOverCopy(), "");
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    EXPECT_EQ(ReadBytes(path + ".torvane-backup"), "mine\n");
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"note.txt", "note.txt.torvane-backup"}));
 }
 
 TEST(ReadWholeFile, ReadsBytesAndRefusesWhatIsNoFile)

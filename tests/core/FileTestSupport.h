@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -355,6 +356,46 @@ inline std::unique_ptr<TempDir> FolderWithAccessLists(std::string& whyNot)
              ": " + temporaryReason + "; " + beside->path() + ": " + besideReason;
     return nullptr;
 }
+
+// A state folder of the user's own ($XDG_STATE_HOME) for the length of a case, given to nobody
+// when the test runs as root, so that a copy refused beside the target has a place to go that the
+// test can watch.
+class UserStateFolder
+{
+public:
+    // home: $XDG_STATE_HOME as it is to be, when not the folder's own.
+    explicit UserStateFolder(std::optional<std::string> home = std::nullopt)
+    {
+        if (const char* before = std::getenv("XDG_STATE_HOME"))
+            before_ = before;
+        if (::geteuid() == 0 && ::chown(dir_.path().c_str(), 65534, 65534) != 0)
+            throw std::runtime_error("cannot give the state folder away");
+        ::setenv("XDG_STATE_HOME", home ? home->c_str() : dir_.path().c_str(), 1);
+    }
+    ~UserStateFolder()
+    {
+        if (before_)
+            ::setenv("XDG_STATE_HOME", before_->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+    UserStateFolder(const UserStateFolder&) = delete;
+    UserStateFolder& operator=(const UserStateFolder&) = delete;
+
+    // Where the copies go.
+    std::string folder() const { return dir_.file("Torvane/backups"); }
+
+    // The copies it holds, with their records.
+    std::vector<std::string> copies() const
+    {
+        struct stat st;
+        return ::stat(folder().c_str(), &st) == 0 ? Entries(folder()) : std::vector<std::string>{};
+    }
+
+private:
+    TempDir dir_;
+    std::optional<std::string> before_;
+};
 
 // As RunInChild, with files the child writes limited to maxBytes: a write past it fails with
 // EFBIG, as a write on a full disk fails.

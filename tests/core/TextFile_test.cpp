@@ -249,6 +249,8 @@ TEST(TextFile, EachFailureHasItsMessage)
         {FileStatus::CannotRead, "Cannot read file /tmp/a b.txt"},
         {FileStatus::CannotCreate, "Cannot create file /tmp/a b.txt"},
         {FileStatus::WriteFailed, "Failed to Save Stream"},
+        {FileStatus::InUse,
+         "Cannot create file /tmp/a b.txt. Another write to it is still running"},
         {FileStatus::TooLarge, "Out of memory"},
     };
     for (const auto& c : cases)

@@ -109,6 +109,24 @@ key shift+F9
 key F5
 eventually clipboard_is $'from\nxclip.' || fail "Shift+F9 numbered: '$(clipboard)'"
 
+step "a file of the user's that has a copy's name is neither named as one nor changed"
+# F5 copies only while no box is up: the text on the clipboard also says that no box named a copy.
+printf 'my text\r\n' > "$work/files/note.txt"
+printf 'mine\r\n' > "$work/files/note.txt.torvane-backup"
+answer_dialog F3 '^Open$' "$(windows_name "$work/files/note.txt")"
+key F5
+eventually clipboard_is $'my text\n.' || fail "note.txt was not opened: '$(clipboard)'"
+titled_windows 1 || fail "the open named a copy"
+key F9
+printf '1. my text\r\n' > "$work/note.expected"
+answer_dialog F2 '^Save As$' "$(windows_name "$work/files/note.txt")"
+eventually cmp -s "$work/files/note.txt" "$work/note.expected" ||
+    fail "F2 did not write note.txt: $(od -c "$work/files/note.txt" | head -n3)"
+key F5
+eventually clipboard_is $'1. my text\n.' || fail "after F2: '$(clipboard)'"
+titled_windows 1 || fail "the save named a copy"
+[ "$(cat "$work/files/note.txt.torvane-backup")" = $'mine\r' ] || fail "the user's file changed"
+
 step "Alt+F4 writes Torvane.ini beside the executable"
 key alt+F4
 eventually process_gone "$program_pid" || fail "Alt+F4 did not close the program"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,7 +12,24 @@
 namespace torvane::testing {
 namespace {
 
-bool ChangesFiles(unsigned long long call)
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+int ExitStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+bool ChangesFiles(unsigned long long call, const std::array<std::uint64_t, 6>& /*arguments*/)
 {
     for (const long number : {
 #if defined(SYS_open)
@@ -40,73 +58,128 @@ bool ChangesFiles(unsigned long long call)
     return false;
 }
 
-int WaitFor(pid_t pid)
+bool WritesAtAnOffset(unsigned long long number, const std::array<std::uint64_t, 6>& /*arguments*/)
 {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
+    return number == static_cast<unsigned long long>(SYS_pwrite64);
+}
+
+bool TriesForALock(unsigned long long number, const std::array<std::uint64_t, 6>& arguments)
+{
+    return number == static_cast<unsigned long long>(SYS_flock) &&
+           arguments[1] == static_cast<std::uint64_t>(LOCK_EX | LOCK_NB);
+}
+
+HeldChild::HeldChild(const std::function<void()>& child, const CallFilter& counts, int stop)
+{
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        failure_ = "fork failed";
+        return;
     }
-    return status;
-}
-
-int ExitStatus(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-} // namespace
-
-StopOutcome StopAtFileChange(const std::function<void()>& child, int stop,
-                             const std::function<void()>& whileStopped)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return {false, -1, "fork failed"};
-    if (pid == 0) {
+    if (pid_ == 0) {
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             ::_exit(125);
         ::raise(SIGSTOP);
         child();
         ::_exit(0);
     }
-    int status = WaitFor(pid);
-    if (!WIFSTOPPED(status))
-        return {false, ExitStatus(status), "the child could not be traced"};
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+    const auto fail = [this](const char* why) {
+        failure_ = why;
+        ::kill(pid_, SIGKILL);
+        status_ = ExitStatus(WaitFor(pid_));
+        ended_ = true;
+    };
+    int status = WaitFor(pid_);
+    if (!WIFSTOPPED(status)) {
+        status_ = ExitStatus(status);
+        ended_ = true;
+        failure_ = "the child could not be traced";
+        return;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid_, nullptr,
              PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
     int seen = 0;
     int pending = 0; // a signal the child was sent, passed on as it goes on
     for (;;) {
-        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, pending) != 0) {
-            ::kill(pid, SIGKILL);
-            WaitFor(pid);
-            return {false, -1, "ptrace failed"};
+        if (::ptrace(PTRACE_SYSCALL, pid_, nullptr, pending) != 0) {
+            fail("ptrace failed");
+            return;
         }
         pending = 0;
-        status = WaitFor(pid);
-        if (WIFEXITED(status) || WIFSIGNALED(status))
-            return {false, ExitStatus(status), {}};
+        status = WaitFor(pid_);
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            status_ = ExitStatus(status);
+            ended_ = true;
+            return;
+        }
         if (!WIFSTOPPED(status))
             continue;
         if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
-            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
-                ::kill(pid, SIGKILL);
-                WaitFor(pid);
-                return {false, -1, "PTRACE_GET_SYSCALL_INFO failed"};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) <= 0) {
+                fail("PTRACE_GET_SYSCALL_INFO failed");
+                return;
             }
-            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && ChangesFiles(info.entry.nr) &&
-                ++seen == stop) {
-                whileStopped();
-                ::kill(pid, SIGKILL);
-                WaitFor(pid);
-                return {true, -1, {}};
+            if (info.op != PTRACE_SYSCALL_INFO_ENTRY)
+                continue;
+            std::array<std::uint64_t, 6> arguments{};
+            for (std::size_t at = 0; at < arguments.size(); ++at)
+                arguments[at] = info.entry.args[at];
+            if (counts(info.entry.nr, arguments) && ++seen == stop) {
+                held_ = true;
+                return;
             }
         } else if (WSTOPSIG(status) != SIGTRAP) {
             pending = WSTOPSIG(status); // the child's own signal; the exec's trap is dropped
         }
     }
+}
+
+HeldChild::~HeldChild()
+{
+    if (held_)
+        kill();
+    else if (!ended_ && pid_ > 0)
+        wait();
+}
+
+void HeldChild::letGo()
+{
+    if (!held_)
+        return;
+    held_ = false;
+    ::ptrace(PTRACE_DETACH, pid_, nullptr, 0);
+}
+
+void HeldChild::kill()
+{
+    if (ended_ || pid_ <= 0)
+        return;
+    held_ = false;
+    ::kill(pid_, SIGKILL);
+    wait();
+}
+
+int HeldChild::wait()
+{
+    if (!ended_ && pid_ > 0) {
+        status_ = ExitStatus(WaitFor(pid_));
+        ended_ = true;
+    }
+    return status_;
+}
+
+StopOutcome StopAtFileChange(const std::function<void()>& child, int stop,
+                             const std::function<void()>& whileStopped)
+{
+    HeldChild held(child, ChangesFiles, stop);
+    if (!held.failure().empty())
+        return {false, held.wait(), held.failure()};
+    if (!held.held())
+        return {false, held.wait(), {}};
+    whileStopped();
+    held.kill();
+    return {true, -1, {}};
 }
 
 } // namespace torvane::testing

@@ -3,11 +3,17 @@
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/NumberingModel.h"
 #include "tests/support/ProcessMemory.h"
+#ifndef _WIN32
+#include "tests/support/SystemCallStop.h"
+#endif
 #include "tests/window/FakeFrontEnd.h"
 #include "window/MainCommands.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <memory>
 #include <string>
 #include <vector>
@@ -479,33 +485,79 @@ TEST(MainCommandsTest, FailedFileCommandsReportAndChangeNothing)
     EXPECT_EQ(w->busy.depth, 0);
 }
 
-// A copy that an interrupted save left beside the file is named after an open and after a save,
-// both of which are done; the copy stays for the user to judge.
-TEST(MainCommandsTest, ACopyLeftByAnInterruptedSaveIsNamedAfterOpenAndSave)
+// A file that merely has the name of the copy a save keeps (NAME.torvane-backup) is the user's:
+// neither an open nor a save names it as the file's earlier content, and neither changes it.
+TEST(MainCommandsTest, AFileThatMerelyHasACopysNameIsNeverNamed)
 {
     testing::TempDir files;
-    testing::WriteBytes(files.file("self.txt"), "torn\n");
-    testing::WriteBytes(files.file("self.txt.torvane-backup"), "whole\n");
+    testing::WriteBytes(files.file("self.txt"), "my text\n");
+    testing::WriteBytes(files.file("self.txt.torvane-backup"), "mine\n");
     const ChosenFile self = FileIn(files, "self.txt");
     Window w;
     w->dialogs.openAnswers.push_back(self);
+    EXPECT_TRUE(w->commands.run([&] { w->commands.TBut_OpenClick(); }));
+    EXPECT_EQ(w->editor.text_, "my text\n");
+    w->editor.text_ = "mended\n";
+    w->dialogs.saveAnswers.push_back(self);
+    EXPECT_TRUE(w->commands.run([&] { w->commands.TBut_SaveClick(); }));
+    EXPECT_EQ(testing::ReadBytes(files.file("self.txt")), "mended\r\n");
+    EXPECT_EQ(testing::ReadBytes(files.file("self.txt.torvane-backup")), "mine\n");
+    EXPECT_EQ(w->errors.messages, std::vector<std::string>{});
+}
+
+#ifndef _WIN32
+// The copy that a save killed midway left is named after an open and after a save, both of which
+// are done, and stays for the user to judge. Here a file of the user's has the name beside the
+// file, so the copy is in the user's state folder: that is the one named. The killed save is the
+// window's F2 over a file with a second name (written in place), held at its second write over the
+// file's bytes and killed there.
+TEST(MainCommandsTest, TheCopyAKilledSaveLeftIsNamedWhereItIsAfterOpenAndSave)
+{
+    testing::TempDir files;
+    const testing::UserStateFolder state;
+    std::string old;
+    for (int line = 0; old.size() < 1300000; ++line)
+        old += "old line " + std::to_string(line) + "\r\n";
+    testing::WriteBytes(files.file("self.txt"), old);
+    ASSERT_EQ(::link(files.file("self.txt").c_str(), files.file("alias.txt").c_str()), 0);
+    testing::WriteBytes(files.file("self.txt.torvane-backup"), "mine\n");
+    const ChosenFile self = FileIn(files, "self.txt");
+    {
+        testing::HeldChild save(
+            [&] {
+                // Its settings file is never written: the window is not closed.
+                FakeWindow window(files.file("Torvane.ini"));
+                window.commands.FormCreate();
+                window.editor.text_ = std::string(1500000, 'n') + "\n";
+                window.dialogs.saveAnswers.push_back(self);
+                window.commands.TBut_SaveClick();
+                ::_exit(0);
+            },
+            testing::WritesAtAnOffset, 2);
+        ASSERT_TRUE(save.held()) << save.failure();
+        save.kill();
+    }
+    ASSERT_EQ(state.copies().size(), 2u) << "a copy and its record";
+    const std::string copy = state.folder() + "/" + state.copies()[1];
+    ASSERT_TRUE(testing::ReadBytes(copy) == old);
+
+    Window w;
+    w->dialogs.openAnswers.push_back(self);
     EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_OpenClick(); }));
-    EXPECT_EQ(w->editor.text_, "torn\n");
+    EXPECT_EQ(w->editor.text_.substr(0, 1000), std::string(1000, 'n'));
     w->editor.text_ = "mended\n";
     w->dialogs.saveAnswers.push_back(self);
     EXPECT_FALSE(w->commands.run([&] { w->commands.TBut_SaveClick(); }));
-    EXPECT_EQ(testing::ReadBytes(files.file("self.txt")), "mended\r\n");
-    EXPECT_EQ(testing::ReadBytes(files.file("self.txt.torvane-backup")), "whole\n");
+    EXPECT_EQ(testing::ReadBytes(files.file("alias.txt")), "mended\r\n");
+    EXPECT_TRUE(testing::ReadBytes(copy) == old);
+    EXPECT_EQ(testing::ReadBytes(files.file("self.txt.torvane-backup")), "mine\n");
 
-    const std::string start = "An earlier write to " + self.shownName +
-                              " did not finish: what the file held before it is kept in ";
-    const std::string end = "self.txt.torvane-backup.";
-    ASSERT_EQ(w->errors.messages.size(), 2u);
-    for (const std::string& message : w->errors.messages) {
-        EXPECT_EQ(message.rfind(start, 0), 0u) << message;
-        EXPECT_EQ(message.substr(message.size() - end.size()), end) << message;
-    }
+    const std::string named = "An earlier write to " + self.shownName +
+                              " did not finish: what the file held before it is kept in " + copy +
+                              ".";
+    EXPECT_EQ(w->errors.messages, (std::vector<std::string>{named, named}));
 }
+#endif
 
 TEST(MainCommandsTest, EachDialogRemembersItsOwnLastNameAndCancelChangesNothing)
 {
