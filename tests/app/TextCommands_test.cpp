@@ -4,6 +4,7 @@
 #include "core/AtomicFile.h"
 #include "core/Numbering.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/HeldThreads.h"
 #include "tests/support/NumberingModel.h"
 
 #include <QAccessible>
@@ -395,6 +396,7 @@ private slots:
                 QVERIFY(button->height() >= button->sizeHint().height());
                 QTest::mouseClick(button, Qt::LeftButton);
             }
+            test::LetHeldThreadsGo();
         };
         const bool atOnce = cancel == QLatin1String("Esc at once");
         ProgressWatch watch([&](QProgressDialog& dialog) {
@@ -405,6 +407,8 @@ private slots:
         // within the run.
         if (atOnce)
             QTimer::singleShot(0, form_, [&] { typeAndCancel(nullptr); });
+        // The command's work waits until the cancel is made, however fast the machine.
+        test::HoldNewThreads();
         if (command == QLatin1String("open"))
             form_->N_Open->trigger();
         else if (command == QLatin1String("paste"))
@@ -462,7 +466,9 @@ private slots:
             editor->textInterface()->setSelection(0, 0, 2);
             editor->textInterface()->setCursorPosition(10);
             askedInRun = true;
+            test::LetHeldThreadsGo();
         });
+        test::HoldNewThreads();
         form_->N_Numb->trigger();
         // A press would come from a timer once asked: the window's loop runs it now if it can.
         QTest::qWait(300);
@@ -485,7 +491,7 @@ private slots:
 
     void aShortCommandShowsNoProgress()
     {
-        ProgressWatch watch;
+        ProgressWatch watch([](QProgressDialog&) { test::LetHeldThreadsGo(); });
         form_->REdit->setPlainText(QStringLiteral("a\nb"));
         form_->N_Numb->trigger();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("1. a\n2. b\n"));
@@ -493,6 +499,7 @@ private slots:
 
         // A long one that is not cancelled shows its progress and ends with the whole text.
         form_->REdit->setPlainText(QString::fromUtf8(ManyLines(2000000).replace("\r\n", "\n")));
+        test::HoldNewThreads();
         form_->N_Numb->trigger();
         QCOMPARE(watch.shown, 1);
         QVERIFY(form_->REdit->toPlainText().endsWith(QStringLiteral(". line 1999999 строка\n")));

@@ -4,8 +4,8 @@ runs on a long text: the buttons "Новый текст" and "Открыть ф�
 text deleted and a selection made. Each must be refused: the buttons offer no action and a press
 is answered with an error, the editor's text and selection stay, and F9 ends with the whole
 numbered text. Once F9 has ended, the same press acts again.
-F9's work is held until the requests are made: the program runs with held_thread.cpp preloaded,
-which holds the first thread started while HOLD-FILE exists until the file is removed.
+F9's work is held until the requests are made: the program runs with tests/support/HeldThreads.cpp
+preloaded, which holds the threads started while HOLD-FILE exists until the file is removed.
 Usage: busy_requests.py FIRST-NUMBERED-LINE HOLD-FILE  (with the program running on the same
 session bus, its text loaded; presses F9 through xdotool, so DISPLAY must be set)"""
 import os

@@ -2,9 +2,9 @@
 # One command at a time, whatever the way in: while F9 runs on a long text in the real window,
 # a screen reader's presses of the toolbar's buttons and its edits of the editor are refused over
 # the accessibility bus; F9 ends with the whole numbered text and the window goes on answering.
-# F9's work is held on its thread (held_thread.cpp, preloaded) until every request is made, so
-# the test does not depend on how long the machine takes to number the text.
-# Usage: busy_requests_e2e.sh PATH-TO-Torvane PATH-TO-held_thread-MODULE
+# F9's work is held on its thread (tests/support/HeldThreads.cpp, preloaded) until every request
+# is made, so the test does not depend on how long the machine takes to number the text.
+# Usage: busy_requests_e2e.sh PATH-TO-Torvane PATH-TO-HeldThreads-MODULE
 set -euo pipefail
 
 program=$1
