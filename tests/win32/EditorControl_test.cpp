@@ -26,17 +26,17 @@ ChosenFile Chosen(const std::filesystem::path& path)
 
 std::intptr_t SelectionStart(Windows& windows)
 {
-    return windows.editor().send(SCI_GETSELECTIONSTART);
+    return SendMessageW(windows.form1().REdit, SCI_GETSELECTIONSTART, 0, 0);
 }
 
 std::intptr_t SelectionEnd(Windows& windows)
 {
-    return windows.editor().send(SCI_GETSELECTIONEND);
+    return SendMessageW(windows.form1().REdit, SCI_GETSELECTIONEND, 0, 0);
 }
 
 void Select(Windows& windows, std::intptr_t start, std::intptr_t end)
 {
-    windows.editor().send(SCI_SETSEL, static_cast<std::uintptr_t>(start), end);
+    SendMessageW(windows.form1().REdit, SCI_SETSEL, static_cast<WPARAM>(start), end);
 }
 
 TEST(Editor, LineCountFollowsTheFinalBreakRule)
@@ -251,6 +251,40 @@ TEST(Editor, KeysActAsInAPlainEditControl)
     }
 }
 
+TEST(Editor, HomeInsertAndTheWheelActAsInAPlainEditControl)
+{
+    Windows windows;
+    const HWND editor = windows.form1().REdit;
+    SetFocus(editor);
+    windows.setEditorText("    ab\n");
+
+    // Home goes to the line's first column, not to its first character that is no blank.
+    Select(windows, 6, 6);
+    windows.press(VK_HOME);
+    EXPECT_EQ(SelectionStart(windows), 0) << "Home";
+    Select(windows, 6, 6);
+    windows.press(VK_HOME, {true, false, false});
+    EXPECT_EQ(SelectionStart(windows), 0) << "Shift+Home";
+    EXPECT_EQ(SelectionEnd(windows), 6) << "Shift+Home";
+
+    // Insert does not switch to typing over.
+    Select(windows, 0, 0);
+    windows.press(VK_INSERT);
+    windows.type(L"x");
+    EXPECT_EQ(windows.editorText(), "x    ab\n");
+
+    // Ctrl with the wheel leaves the text at its size, either way and at any speed.
+    const LRESULT lineHeight = SendMessageW(editor, SCI_TEXTHEIGHT, 0, 0);
+    RECT area{};
+    GetWindowRect(editor, &area);
+    const LPARAM inside = MAKELPARAM(area.left + 20, area.top + 20);
+    for (const int delta : {WHEEL_DELTA, -WHEEL_DELTA, 3 * WHEEL_DELTA, -5 * WHEEL_DELTA}) {
+        PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, delta), inside);
+        windows.pump();
+        EXPECT_EQ(SendMessageW(editor, SCI_TEXTHEIGHT, 0, 0), lineHeight) << "wheel " << delta;
+    }
+}
+
 // The context menu as the editor builds it, recorded, with one item chosen by its caption.
 struct MenuRecord
 {
@@ -425,8 +459,8 @@ TEST(Editor, DropsFromOtherProgramsGoThroughTheWindowsRules)
     const HWND editor = windows.form1().REdit;
     windows.setEditorText("ab");
     // The point over the gap between "a" and "b".
-    POINT gap{static_cast<LONG>(windows.editor().send(SCI_POINTXFROMPOSITION, 0, 1)),
-              static_cast<LONG>(windows.editor().send(SCI_POINTYFROMPOSITION, 0, 1)) + 2};
+    POINT gap{static_cast<LONG>(SendMessageW(editor, SCI_POINTXFROMPOSITION, 0, 1)),
+              static_cast<LONG>(SendMessageW(editor, SCI_POINTYFROMPOSITION, 0, 1)) + 2};
     ClientToScreen(editor, &gap);
     const POINTL at{gap.x, gap.y};
 

@@ -293,6 +293,9 @@ TEST(MainWindow, TheEditorKeepsTabAndTheFieldsFollowTheDesignedTabOrder)
     }
     windows.press(VK_TAB, {true, false, false});
     EXPECT_EQ(GetFocus(), form.REdit) << "Shift+Tab in the editor is the editor's";
+    windows.press(VK_TAB, {true, true, false});
+    EXPECT_EQ(GetFocus(), form.RGr_Empty.items()[0]) << "Ctrl+Shift+Tab leaves it backwards";
+    EXPECT_EQ(windows.editorText(), "\t") << "neither Ctrl+Tab nor Ctrl+Shift+Tab types";
     SetFocus(form.Edit_After);
     windows.press(VK_TAB, {true, false, false});
     EXPECT_EQ(GetFocus(), form.Edit_Befor) << "Shift+Tab goes back";
