@@ -14,27 +14,9 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-from atspi_support import find_application  # noqa: E402
+from atspi_support import find, find_application, window_shown  # noqa: E402
 
 PROGRESS = "Нумерование строк"
-
-
-def find(node, name, role, depth=0):
-    if node is None or depth > 30:
-        return None
-    if node.get_name() == name and node.get_role_name() == role:
-        return node
-    for i in range(node.get_child_count()):
-        found = find(node.get_child_at_index(i), name, role, depth + 1)
-        if found is not None:
-            return found
-    return None
-
-
-def visible_window(title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
-                            capture_output=True, text=True)
-    return result.returncode == 0 and result.stdout.strip() != ""
 
 
 def press(button):
@@ -65,7 +47,7 @@ def main():
 
     subprocess.run(["xdotool", "key", "--clearmodifiers", "F9"], check=True)
     deadline = time.time() + 60
-    while not visible_window(PROGRESS):
+    while not window_shown(PROGRESS):
         if time.time() > deadline:
             print("F9 showed no progress window")
             return 1
@@ -78,7 +60,7 @@ def main():
     inserted = Atspi.EditableText.insert_text(editor, 0, "typed", 5)
     Atspi.Text.set_selection(editor, 0, 0, 2)
     Atspi.Text.set_caret_offset(editor, 20)
-    if not visible_window(PROGRESS):
+    if not window_shown(PROGRESS):
         print("F9 ended before the requests were all made: the test needs a longer text")
         return 1
     print("during F9: %d actions; New answered %r, Open %r; DeleteText %r, InsertText %r"
@@ -90,13 +72,13 @@ def main():
             problems.append("a press of %s during F9 was answered as done" % name)
 
     deadline = time.time() + 120
-    while visible_window(PROGRESS):
+    while window_shown(PROGRESS):
         if time.time() > deadline:
             print("F9 did not end")
             return 1
         time.sleep(0.1)
     time.sleep(0.5)
-    if visible_window("^Open"):
+    if window_shown("^Open"):
         problems.append("a file dialog opened")
     after = Atspi.Text.get_text(editor, 0, len(first_line))
     if after != first_line:

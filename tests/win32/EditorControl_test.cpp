@@ -285,6 +285,90 @@ TEST(Editor, HomeInsertAndTheWheelActAsInAPlainEditControl)
     }
 }
 
+bool HorizontalBarShown(HWND editor)
+{
+    return (GetWindowLongPtrW(editor, GWL_STYLE) & WS_HSCROLL) != 0;
+}
+
+// The caret's line lies whole within the view, above the horizontal scroll bar.
+bool CaretLineInView(HWND editor)
+{
+    const LRESULT line = SendMessageW(editor, SCI_LINEFROMPOSITION,
+                                      SendMessageW(editor, SCI_GETCURRENTPOS, 0, 0), 0);
+    const LRESULT first = SendMessageW(editor, SCI_GETFIRSTVISIBLELINE, 0, 0);
+    return line >= first && line < first + SendMessageW(editor, SCI_LINESONSCREEN, 0, 0);
+}
+
+TEST(Editor, TheCaretsLineStaysInViewAndTheScrollBarFollowsTheLines)
+{
+    Windows windows;
+    const HWND editor = windows.form1().REdit;
+    SetFocus(editor);
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    text += std::string(400, 'x');
+    windows.setEditorText(text);
+    UpdateWindow(editor);
+    windows.pump();
+    ASSERT_FALSE(HorizontalBarShown(editor)) << "no bar before the long line has been seen";
+
+    // The long line shows only at the end, and the bar comes then: the caret's line stays above it.
+    windows.press(VK_END, {false, true, false});
+    ASSERT_TRUE(windows.pumpUntil([&] { return HorizontalBarShown(editor); }));
+    EXPECT_TRUE(windows.pumpUntil([&] {
+        UpdateWindow(editor);
+        return CaretLineInView(editor);
+    })) << "the caret's line is under the scroll bar";
+
+    // A short text in its place: the bar goes.
+    windows.clipboard.setText("abc");
+    windows.press(VK_F6);
+    EXPECT_TRUE(windows.pumpUntil([&] {
+        UpdateWindow(editor);
+        return !HorizontalBarShown(editor);
+    })) << "the bar stays after 'abc' replaced the long line";
+}
+
+// The share of the pixels of a rectangle of the control's picture that are of colour.
+double ShareOf(HWND control, RECT area, COLORREF colour)
+{
+    const HDC context = GetDC(control);
+    int matching = 0;
+    int all = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x, ++all)
+            matching += GetPixel(context, x, y) == colour;
+    }
+    ReleaseDC(control, context);
+    return all ? double(matching) / all : 0;
+}
+
+TEST(Editor, TheSelectionShowsInTheSystemsHighlightColoursWithOrWithoutTheFocus)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    const HWND editor = form.REdit;
+    SetFocus(editor);
+    windows.setEditorText("selected words\nnot selected\n");
+    Select(windows, 0, 14);
+    // The selected words' line, from the first character to the last.
+    const RECT words{static_cast<LONG>(SendMessageW(editor, SCI_POINTXFROMPOSITION, 0, 0)),
+                     static_cast<LONG>(SendMessageW(editor, SCI_POINTYFROMPOSITION, 0, 0)),
+                     static_cast<LONG>(SendMessageW(editor, SCI_POINTXFROMPOSITION, 0, 14)),
+                     static_cast<LONG>(SendMessageW(editor, SCI_POINTYFROMPOSITION, 0, 0) +
+                                       SendMessageW(editor, SCI_TEXTHEIGHT, 0, 0))};
+    for (const HWND focus : {editor, form.Edit_Befor}) {
+        SetFocus(focus);
+        windows.pump();
+        RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const char* state = focus == editor ? "focused" : "without the focus";
+        // Mostly the highlight behind the words, and letters in the highlight's text colour.
+        EXPECT_GT(ShareOf(editor, words, GetSysColor(COLOR_HIGHLIGHT)), 0.5) << state;
+        EXPECT_GT(ShareOf(editor, words, GetSysColor(COLOR_HIGHLIGHTTEXT)), 0.0) << state;
+    }
+}
+
 // The context menu as the editor builds it, recorded, with one item chosen by its caption.
 struct MenuRecord
 {
