@@ -4,8 +4,6 @@
 #include "app/QtText.h"
 
 #include <QAccessible>
-#include <Scintilla.h>
-#include <algorithm>
 
 namespace torvane {
 namespace {
@@ -28,19 +26,19 @@ void EditorAccessible::install()
     QAccessible::installFactory(CreateEditorAccessible);
 }
 
-bool EditorAccessible::acceptsRequests() const
-{
-    return view()->editor().acceptsRequests();
-}
-
 EditorView* EditorAccessible::view() const
 {
-    auto* view = static_cast<EditorView*>(widget());
+    return static_cast<EditorView*>(widget());
+}
+
+ScintillaEditor& EditorAccessible::editor() const
+{
+    ScintillaEditor& editor = view()->editor();
     // Qt may make this object without a screen reader listening; the index costs memory on every
     // line, so it is kept only once one is.
     if (QAccessible::isActive())
-        view->editor().setUtf16Index(true);
-    return view;
+        editor.setUtf16Index(true);
+    return editor;
 }
 
 void* EditorAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -76,62 +74,48 @@ QString EditorAccessible::text(QAccessible::Text kind) const
 void EditorAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || !view()->editor().hasSelection())
+    if (selectionIndex != 0 || !editor().hasSelection())
         return;
-    *startOffset = view()->utf16Offset(view()->send(SCI_GETSELECTIONSTART));
-    *endOffset = view()->utf16Offset(view()->send(SCI_GETSELECTIONEND));
+    const auto [start, end] = editor().utf16Selection();
+    *startOffset = static_cast<int>(start);
+    *endOffset = static_cast<int>(end);
 }
 
 int EditorAccessible::selectionCount() const
 {
-    return view()->editor().hasSelection() ? 1 : 0;
+    return editor().hasSelection() ? 1 : 0;
 }
 
 void EditorAccessible::addSelection(int startOffset, int endOffset)
 {
-    if (!acceptsRequests())
-        return;
     setSelection(0, startOffset, endOffset);
 }
 
 void EditorAccessible::removeSelection(int selectionIndex)
 {
-    if (!acceptsRequests())
-        return;
     if (selectionIndex == 0)
-        view()->send(SCI_SETEMPTYSELECTION, view()->send(SCI_GETCURRENTPOS));
+        editor().requestNoSelection();
 }
 
 void EditorAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
-    if (!acceptsRequests())
-        return;
     if (selectionIndex == 0)
-        view()->send(SCI_SETSEL, view()->positionOfUtf16(startOffset),
-                     view()->positionOfUtf16(endOffset));
+        editor().requestSelection(startOffset, endOffset);
 }
 
 int EditorAccessible::cursorPosition() const
 {
-    return view()->utf16Offset(view()->send(SCI_GETCURRENTPOS));
+    return static_cast<int>(editor().utf16Caret());
 }
 
 void EditorAccessible::setCursorPosition(int position)
 {
-    if (!acceptsRequests())
-        return;
-    view()->send(SCI_GOTOPOS, view()->positionOfUtf16(position));
+    editor().requestCaret(position);
 }
 
 QString EditorAccessible::text(int startOffset, int endOffset) const
 {
-    const auto start = view()->positionOfUtf16(std::max(startOffset, 0));
-    const auto end = view()->positionOfUtf16(std::max(endOffset, startOffset));
-    if (end <= start)
-        return {};
-    const auto* bytes =
-        reinterpret_cast<const char*>(view()->send(SCI_GETRANGEPOINTER, start, end - start));
-    return ToQString(std::string_view(bytes, static_cast<std::size_t>(end - start)));
+    return ToQString(editor().utf16Text(startOffset, endOffset));
 }
 
 QString EditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -141,41 +125,33 @@ QString EditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType
     // text near the offset, which the default way reads through text().
     if (boundaryType != QAccessible::LineBoundary)
         return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
-    const auto line = view()->send(SCI_LINEFROMPOSITION, view()->positionOfUtf16(offset));
-    *startOffset = view()->utf16Offset(view()->send(SCI_POSITIONFROMLINE, line));
-    *endOffset = view()->utf16Offset(view()->send(SCI_POSITIONFROMLINE, line + 1));
+    const auto [start, end] = editor().utf16Line(offset);
+    *startOffset = static_cast<int>(start);
+    *endOffset = static_cast<int>(end);
     return text(*startOffset, *endOffset);
 }
 
 int EditorAccessible::characterCount() const
 {
-    return view()->utf16Offset(view()->send(SCI_GETLENGTH));
+    return static_cast<int>(editor().utf16Length());
 }
 
 QRect EditorAccessible::characterRect(int offset) const
 {
-    const auto position = view()->positionOfUtf16(offset);
-    const auto next = view()->send(SCI_POSITIONAFTER, position);
-    const int x = static_cast<int>(view()->send(SCI_POINTXFROMPOSITION, 0, position));
-    const int y = static_cast<int>(view()->send(SCI_POINTYFROMPOSITION, 0, position));
-    const int width =
-        std::max(1, static_cast<int>(view()->send(SCI_POINTXFROMPOSITION, 0, next)) - x);
-    const int height = static_cast<int>(
-        view()->send(SCI_TEXTHEIGHT, view()->send(SCI_LINEFROMPOSITION, position)));
-    return QRect(view()->viewport()->mapToGlobal(QPoint(x, y)), QSize(width, height));
+    const EditorBox box = editor().utf16CharacterBox(offset);
+    return QRect(view()->viewport()->mapToGlobal(QPoint(box.x, box.y)),
+                 QSize(box.width, box.height));
 }
 
 int EditorAccessible::offsetAtPoint(const QPoint& point) const
 {
     const QPoint local = view()->viewport()->mapFromGlobal(point);
-    const auto position = view()->send(SCI_CHARPOSITIONFROMPOINTCLOSE, local.x(), local.y());
-    return position < 0 ? -1 : view()->utf16Offset(position);
+    return static_cast<int>(editor().utf16OffsetAt({local.x(), local.y()}));
 }
 
 void EditorAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
-    view()->send(SCI_SCROLLRANGE, view()->positionOfUtf16(endIndex),
-                 view()->positionOfUtf16(startIndex));
+    editor().scrollToUtf16(startIndex, endIndex);
 }
 
 QString EditorAccessible::attributes(int offset, int* startOffset, int* endOffset) const
@@ -197,11 +173,7 @@ void EditorAccessible::insertText(int offset, const QString& text)
 
 void EditorAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
-    if (!acceptsRequests())
-        return;
-    view()->send(SCI_SETSEL, view()->positionOfUtf16(startOffset),
-                 view()->positionOfUtf16(endOffset));
-    view()->editor().insertAtSelection(ToUtf8(text));
+    editor().requestReplace(startOffset, endOffset, ToUtf8(text));
 }
 
 } // namespace torvane

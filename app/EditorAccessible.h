@@ -5,10 +5,11 @@
 namespace torvane {
 
 class EditorView;
+class ScintillaEditor;
 
 // What a screen reader sees of the editor: an editable text named as the design names it, with
-// Qt's text and editable-text interfaces over the editor's own text. Offsets are in UTF-16 units;
-// they are found through the editor's index of the lines' UTF-16 offsets, which is kept from the
+// Qt's text and editable-text interfaces over the editor's own text. Offsets are in UTF-16 units,
+// which the editor's adapter counts through its index of the lines' UTF-16 offsets, kept from the
 // first question a screen reader asks, so that no question walks the text.
 class EditorAccessible final : public QAccessibleWidget,
                                public QAccessibleTextInterface,
@@ -49,9 +50,10 @@ public:
 
 private:
     EditorView* view() const;
-    // False while a command runs: edits, selections and caret moves asked then are refused (Qt's
-    // bridge still answers the caller as it always does).
-    bool acceptsRequests() const;
+    // The adapter answers every question in UTF-16 units, and refuses the edits, selections and
+    // caret moves asked while a command runs (Qt's bridge still answers the caller as it always
+    // does).
+    ScintillaEditor& editor() const;
 };
 
 } // namespace torvane

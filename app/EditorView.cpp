@@ -10,8 +10,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QWheelEvent>
 #include <Scintilla.h>
+#include <algorithm>
 
 namespace torvane {
 namespace {
@@ -21,86 +21,130 @@ ScintillaEditor::DirectFunction DirectFunctionOf(const ScintillaEditBase& view)
     return reinterpret_cast<ScintillaEditor::DirectFunction>(view.send(SCI_GETDIRECTFUNCTION));
 }
 
-// A colour as SCI_SETELEMENTCOLOUR takes it: 0xAABBGGRR.
-std::intptr_t ElementColour(const QColor& colour)
+RgbColour RgbOf(const QColor& colour)
 {
-    return static_cast<std::intptr_t>(static_cast<std::uint32_t>(colour.red()) |
-                                      (static_cast<std::uint32_t>(colour.green()) << 8) |
-                                      (static_cast<std::uint32_t>(colour.blue()) << 16) |
-                                      (0xFFu << 24));
+    return {colour.red(), colour.green(), colour.blue()};
+}
+
+// The desktop's facts as Qt gives them: the palette's selection colours, which every other text
+// control shows; the control draws in Qt's device-independent pixels, which Qt scales itself; and
+// Ctrl+Shift+Z is the desktop's redo key.
+EditorSystem QtSystem(const QPalette& colours)
+{
+    EditorSystem system;
+    system.selectionBack = RgbOf(colours.color(QPalette::Active, QPalette::Highlight));
+    system.selectionText = RgbOf(colours.color(QPalette::Active, QPalette::HighlightedText));
+    system.inactiveSelectionBack = RgbOf(colours.color(QPalette::Inactive, QPalette::Highlight));
+    system.inactiveSelectionText =
+        RgbOf(colours.color(QPalette::Inactive, QPalette::HighlightedText));
+    system.redoWithControlShiftZ = true;
+    return system;
+}
+
+EditorKey EditorKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return EditorKey::Tab;
+    case Qt::Key_X:
+        return EditorKey::X;
+    case Qt::Key_Delete:
+        return EditorKey::Delete;
+    case Qt::Key_F10:
+        return EditorKey::F10;
+    case Qt::Key_Menu:
+        return EditorKey::Menu;
+    default:
+        return EditorKey::Other;
+    }
+}
+
+KeyModifiers ModifiersOf(Qt::KeyboardModifiers modifiers)
+{
+    return {modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier),
+            modifiers.testFlag(Qt::AltModifier)};
 }
 
 } // namespace
 
+// Screen readers hear of the editor's changes through Qt's accessibility events.
+class EditorView::ReaderEvents final : public EditorReaderEvents
+{
+public:
+    explicit ReaderEvents(EditorView& view) : view_(view) {}
+
+    bool listening() const override { return QAccessible::isActive(); }
+    void textInserted(std::int64_t offset, std::string_view text) override
+    {
+        QAccessibleTextInsertEvent event(&view_, static_cast<int>(offset), ToQString(text));
+        QAccessible::updateAccessibility(&event);
+    }
+    void textRemoved(std::int64_t offset, std::string_view text) override
+    {
+        QAccessibleTextRemoveEvent event(&view_, static_cast<int>(offset), ToQString(text));
+        QAccessible::updateAccessibility(&event);
+    }
+    void textReplaced(std::string_view removed, std::string_view inserted) override
+    {
+        if (!removed.empty())
+            textRemoved(0, removed);
+        if (!inserted.empty())
+            textInserted(0, inserted);
+        caretMoved(0);
+    }
+    void caretMoved(std::int64_t caret) override
+    {
+        QAccessibleTextCursorEvent event(&view_, static_cast<int>(caret));
+        QAccessible::updateAccessibility(&event);
+    }
+    void selectionChanged(std::int64_t start, std::int64_t end) override
+    {
+        QAccessibleTextSelectionEvent event(&view_, static_cast<int>(start), static_cast<int>(end));
+        event.setCursorPosition(static_cast<int>(view_.editor_.utf16Caret()));
+        QAccessible::updateAccessibility(&event);
+    }
+
+private:
+    EditorView& view_;
+};
+
 EditorView::EditorView(QWidget* parent)
-    : ScintillaEditBase(parent),
-      editor_(DirectFunctionOf(*this), send(SCI_GETDIRECTPOINTER), [this] {
-          // A change outside a notification is a whole new text taking the old one's place.
-          if (!inNotification_ && QAccessible::isActive()) {
-              QAccessibleTextUpdateEvent event(this, 0, QString(), QString());
-              QAccessible::updateAccessibility(&event);
-          }
-          if (onChange)
-              onChange();
-      })
+    : ScintillaEditBase(parent), editor_(DirectFunctionOf(*this), send(SCI_GETDIRECTPOINTER),
+                                         [this] {
+                                             if (onChange)
+                                                 onChange();
+                                         }),
+      readerEvents_(std::make_unique<ReaderEvents>(*this))
 {
     // Screen readers get an editable text in place of Qt's bare view of the control.
     static const bool accessibleInstalled = (EditorAccessible::install(), true);
     (void)accessibleInstalled;
-    editor_.configure();
-    // The selection in the desktop's highlight colours, as in every other text control; the
-    // control's own grey would hardly show on the editor's light grey.
-    const QPalette& colours = palette();
-    send(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_BACK,
-         ElementColour(colours.color(QPalette::Active, QPalette::Highlight)));
-    send(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_TEXT,
-         ElementColour(colours.color(QPalette::Active, QPalette::HighlightedText)));
-    send(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_BACK,
-         ElementColour(colours.color(QPalette::Inactive, QPalette::Highlight)));
-    send(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_TEXT,
-         ElementColour(colours.color(QPalette::Inactive, QPalette::HighlightedText)));
+    editor_.configure(QtSystem(palette()));
+    editor_.setReaderEvents(readerEvents_.get());
     connect(this, &ScintillaEditBase::notify, this, [this](Scintilla::NotificationData* data) {
-        if (QAccessible::isActive()) {
-            editor_.setUtf16Index(true);
-            tellScreenReaders(*data);
-        }
-        inNotification_ = true;
-        editor_.notified(static_cast<unsigned int>(data->nmhdr.code),
-                         static_cast<int>(data->modificationType));
-        inNotification_ = false;
+        EditorNotification notification;
+        notification.code = static_cast<unsigned int>(data->nmhdr.code);
+        notification.position = static_cast<std::intptr_t>(data->position);
+        notification.modificationType = static_cast<int>(data->modificationType);
+        notification.text = data->text;
+        notification.length = static_cast<std::intptr_t>(data->length);
+        notification.updated = static_cast<int>(data->updated);
+        editor_.notified(notification);
     });
     setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
-void EditorView::tellScreenReaders(const Scintilla::NotificationData& data)
+EditorView::~EditorView()
 {
-    const auto code = static_cast<unsigned int>(data.nmhdr.code);
-    const auto modification = static_cast<int>(data.modificationType);
-    if (code == SCN_MODIFIED && (modification & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) {
-        const QString text =
-            data.text
-                ? ToQString(std::string_view(data.text, static_cast<std::size_t>(data.length)))
-                : QString();
-        const int offset = utf16Offset(data.position);
-        if (modification & SC_MOD_INSERTTEXT) {
-            QAccessibleTextInsertEvent event(this, offset, text);
-            QAccessible::updateAccessibility(&event);
-        } else {
-            QAccessibleTextRemoveEvent event(this, offset, text);
-            QAccessible::updateAccessibility(&event);
-        }
-    } else if (code == SCN_UPDATEUI && (static_cast<int>(data.updated) & SC_UPDATE_SELECTION)) {
-        const int caret = utf16Offset(send(SCI_GETCURRENTPOS));
-        if (editor_.hasSelection()) {
-            QAccessibleTextSelectionEvent event(this, utf16Offset(send(SCI_GETSELECTIONSTART)),
-                                                utf16Offset(send(SCI_GETSELECTIONEND)));
-            event.setCursorPosition(caret);
-            QAccessible::updateAccessibility(&event);
-        } else {
-            QAccessibleTextCursorEvent event(this, caret);
-            QAccessible::updateAccessibility(&event);
-        }
-    }
+    editor_.setReaderEvents(nullptr);
+}
+
+void EditorView::changeEvent(QEvent* event)
+{
+    ScintillaEditBase::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        editor_.setSystem(QtSystem(palette()));
 }
 
 QString EditorView::toPlainText() const
@@ -116,57 +160,31 @@ void EditorView::setPlainText(const QString& text)
     editor_.finishLoad(std::move(load));
 }
 
-int EditorView::utf16Offset(std::intptr_t position) const
-{
-    if (editor_.utf16Index()) {
-        const auto line = send(SCI_LINEFROMPOSITION, position);
-        const auto lineStart = send(SCI_POSITIONFROMLINE, line);
-        return static_cast<int>(send(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16) +
-                                send(SCI_COUNTCODEUNITS, lineStart, position));
-    }
-    return static_cast<int>(send(SCI_COUNTCODEUNITS, 0, position));
-}
-
-std::intptr_t EditorView::positionOfUtf16(int offset) const
-{
-    if (editor_.utf16Index()) {
-        const auto line = send(SCI_LINEFROMINDEXPOSITION, offset, SC_LINECHARACTERINDEX_UTF16);
-        const auto lineOffset = send(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
-        return send(SCI_POSITIONRELATIVECODEUNITS, send(SCI_POSITIONFROMLINE, line),
-                    offset - lineOffset);
-    }
-    return send(SCI_POSITIONRELATIVECODEUNITS, 0, offset);
-}
-
 QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     // An input method asks for the text around the caret on every key: the caret's line is all it
     // gets, so a key costs the same at the end of a long text as at its start.
-    const auto caret = send(SCI_GETCURRENTPOS);
-    const auto line = send(SCI_LINEFROMPOSITION, caret);
-    const auto lineStart = send(SCI_POSITIONFROMLINE, line);
-    const auto lineEnd = send(SCI_GETLINEENDPOSITION, line);
+    const auto units = [](std::string_view bytes) {
+        return static_cast<int>(ToQString(bytes).size());
+    };
     switch (query) {
-    case Qt::ImCursorPosition:
-        return static_cast<int>(send(SCI_COUNTCODEUNITS, lineStart, caret));
+    case Qt::ImCursorPosition: {
+        const EditorCaretLine line = editor_.caretLine();
+        return units(line.text.substr(0, line.caret));
+    }
     case Qt::ImAnchorPosition: {
-        const auto anchor = std::clamp(send(SCI_GETANCHOR), lineStart, lineEnd);
-        return static_cast<int>(send(SCI_COUNTCODEUNITS, lineStart, anchor));
+        const EditorCaretLine line = editor_.caretLine();
+        return units(line.text.substr(0, line.anchor));
     }
-    case Qt::ImSurroundingText: {
-        const auto* bytes = reinterpret_cast<const char*>(
-            send(SCI_GETRANGEPOINTER, lineStart, lineEnd - lineStart));
-        return ToQString(std::string_view(bytes, static_cast<std::size_t>(lineEnd - lineStart)));
-    }
+    case Qt::ImSurroundingText:
+        return ToQString(editor_.caretLine().text);
     case Qt::ImTextBeforeCursor: {
-        const auto* bytes =
-            reinterpret_cast<const char*>(send(SCI_GETRANGEPOINTER, lineStart, caret - lineStart));
-        return ToQString(std::string_view(bytes, static_cast<std::size_t>(caret - lineStart)));
+        const EditorCaretLine line = editor_.caretLine();
+        return ToQString(line.text.substr(0, line.caret));
     }
     case Qt::ImTextAfterCursor: {
-        const auto* bytes =
-            reinterpret_cast<const char*>(send(SCI_GETRANGEPOINTER, caret, lineEnd - caret));
-        return ToQString(std::string_view(bytes, static_cast<std::size_t>(lineEnd - caret)));
+        const EditorCaretLine line = editor_.caretLine();
+        return ToQString(line.text.substr(line.caret));
     }
     default:
         return ScintillaEditBase::inputMethodQuery(query);
@@ -175,27 +193,41 @@ QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void EditorView::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers =
-        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    // Tab puts in a tab character in place of the selection, as in a plain edit control (the
-    // control itself would indent the lines of a selection).
-    if (event->key() == Qt::Key_Tab && modifiers == Qt::NoModifier) {
-        editor_.insertAtSelection("\t");
-        event->accept();
+    const EditorKeyAction action =
+        editor_.keyDown(EditorKeyOf(event->key()), ModifiersOf(event->modifiers()));
+    switch (action) {
+    case EditorKeyAction::Control:
+        ScintillaEditBase::keyPressEvent(event);
         return;
-    }
-    // The control's own cut would copy through its conversions; the window's rules cut instead.
-    if ((event->key() == Qt::Key_X && modifiers == Qt::ControlModifier) ||
-        (event->key() == Qt::Key_Delete && modifiers == Qt::ShiftModifier)) {
+    case EditorKeyAction::Taken:
+        break;
+    case EditorKeyAction::Cut:
         if (menuChosen)
             menuChosen(EditorMenuCommand::Cut);
-        event->accept();
-        return;
+        break;
+    case EditorKeyAction::NextControl:
+    case EditorKeyAction::PreviousControl:
+        // Along the window's tab order, as Tab moves from any other control.
+        focusNextPrevChild(action == EditorKeyAction::NextControl);
+        break;
+    case EditorKeyAction::ContextMenu: {
+        const EditorPoint caret = editor_.caretPoint();
+        const QPoint inside(std::clamp(caret.x, 0, viewport()->width()),
+                            std::clamp(caret.y, 0, viewport()->height()));
+        showContextMenu(viewport()->mapToGlobal(inside));
+        break;
     }
-    ScintillaEditBase::keyPressEvent(event);
+    }
+    event->accept();
 }
 
 void EditorView::contextMenuEvent(QContextMenuEvent* event)
+{
+    showContextMenu(event->globalPos());
+    event->accept();
+}
+
+void EditorView::showContextMenu(const QPoint& globalPoint)
 {
     QMenu menu(this);
     for (const EditorMenuEntry& entry : kEditorMenu) {
@@ -209,23 +241,7 @@ void EditorView::contextMenuEvent(QContextMenuEvent* event)
         if (SeparatorFollows(entry.command))
             menu.addSeparator();
     }
-    menu.exec(event->globalPos());
-    event->accept();
-}
-
-void EditorView::wheelEvent(QWheelEvent* event)
-{
-    // A plain edit control has no zoom: Ctrl with the wheel scrolls like the wheel alone.
-    if (event->modifiers() & Qt::ControlModifier) {
-        QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(),
-                          event->angleDelta(), event->buttons(),
-                          event->modifiers() & ~Qt::ControlModifier, event->phase(),
-                          event->inverted(), event->source());
-        ScintillaEditBase::wheelEvent(&plain);
-        event->setAccepted(plain.isAccepted());
-        return;
-    }
-    ScintillaEditBase::wheelEvent(event);
+    menu.exec(globalPoint);
 }
 
 void EditorView::dragEnterEvent(QDragEnterEvent* event)
@@ -246,34 +262,17 @@ void EditorView::dropEvent(QDropEvent* event)
         return;
     }
     const QPoint point = event->position().toPoint();
-    auto position = send(SCI_CHARPOSITIONFROMPOINTCLOSE, point.x(), point.y());
-    if (position < 0)
-        position = send(SCI_GETLENGTH);
+    const std::uint64_t position = editor_.positionAt({point.x(), point.y()});
     if (event->source() == this) {
-        // A drag within the editor moves (or, with Ctrl, copies) the selected bytes exactly.
-        const auto start = send(SCI_GETSELECTIONSTART);
-        const auto end = send(SCI_GETSELECTIONEND);
-        const bool move = event->proposedAction() == Qt::MoveAction;
         // Answered as a copy, so that the control does not delete what it dragged once more.
+        const bool move = event->proposedAction() == Qt::MoveAction;
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        if (position >= start && position <= end)
-            return;
-        const std::string moved = editor_.selectedText();
-        send(SCI_BEGINUNDOACTION);
-        if (move) {
-            send(SCI_DELETERANGE, start, end - start);
-            if (position > end)
-                position -= end - start;
-        }
-        send(SCI_SETTARGETRANGE, position, position);
-        send(SCI_REPLACETARGET, moved.size(), reinterpret_cast<std::intptr_t>(moved.c_str()));
-        send(SCI_SETSEL, position, position + static_cast<std::intptr_t>(moved.size()));
-        send(SCI_ENDUNDOACTION);
+        editor_.dropSelection(position, move);
         return;
     }
     event->acceptProposedAction();
-    send(SCI_GOTOPOS, position);
+    editor_.moveCaret(position);
     if (textDropped)
         textDropped(data->text());
 }

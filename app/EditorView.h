@@ -6,17 +6,21 @@
 #include <QString>
 #include <ScintillaEditBase.h>
 #include <functional>
+#include <memory>
 
 namespace torvane {
 
 // The main window's editor on Qt: Scintilla's own Qt control, driven through the one editor
-// adapter both windows share. This class only makes the control, forwards its notifications and
-// keys to the adapter and the window's rules, and answers what Qt asks of a text control
-// (input methods, screen readers) at the cost of the caret's line, never of the whole text.
+// adapter both windows share. This class makes the control, forwards its notifications and keys
+// to the adapter and the window's rules, reports the desktop's colours, and carries out with Qt
+// what the adapter decides (moving the focus on, opening the context menu); it answers what Qt
+// asks of a text control (input methods) at the cost of the caret's line, never of the whole
+// text, and tells screen readers what the adapter reports.
 class EditorView : public ScintillaEditBase
 {
 public:
     explicit EditorView(QWidget* parent = nullptr);
+    ~EditorView() override;
 
     ScintillaEditor& editor() { return editor_; }
     const ScintillaEditor& editor() const { return editor_; }
@@ -33,28 +37,22 @@ public:
     QString toPlainText() const;
     void setPlainText(const QString& text);
 
-    // The UTF-16 offset of a byte position, and back; with the adapter's UTF-16 index these cost
-    // a line's walk at most.
-    int utf16Offset(std::intptr_t position) const;
-    std::intptr_t positionOfUtf16(int offset) const;
-
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Tells a screen reader what changed: the text inserted or removed, the caret, the selection,
-    // or, for a whole new text, that all of it did.
-    void tellScreenReaders(const Scintilla::NotificationData& data);
+    class ReaderEvents;
+    void showContextMenu(const QPoint& globalPoint);
 
     ScintillaEditor editor_;
-    bool inNotification_ = false;
+    std::unique_ptr<ReaderEvents> readerEvents_;
 };
 
 } // namespace torvane

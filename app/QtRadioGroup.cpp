@@ -18,6 +18,15 @@ QtRadioGroup::QtRadioGroup(const QString& caption, const QStringList& items, QWi
         buttons_.addButton(button, i);
         layout->addWidget(button);
     }
+    connect(&buttons_, &QButtonGroup::idToggled, this, [this] { followChoice(); });
+    followChoice();
+}
+
+void QtRadioGroup::followChoice()
+{
+    const int chosen = std::max(itemIndex(), 0);
+    for (int i = 0; i < count(); ++i)
+        item(i)->setFocusPolicy(i == chosen ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int QtRadioGroup::itemIndex() const
@@ -38,6 +47,7 @@ void QtRadioGroup::setItemIndex(int index)
     for (QAbstractButton* button : buttons_.buttons())
         button->setChecked(false);
     buttons_.setExclusive(true);
+    followChoice();
 }
 
 QRadioButton* QtRadioGroup::item(int index) const

@@ -11,6 +11,8 @@
 #include "app/Unit2.h"
 #include "window/Layout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
@@ -64,6 +66,14 @@ static_assert(std::size(kCommandWidgets) == std::size(kCommands));
 QAction* TForm1::*const kSeparators[] = {&TForm1::TBut_Sep1, &TForm1::TBut_Sep2, &TForm1::TBut_Sep3,
                                          &TForm1::TBut_Sep4, &TForm1::TBut_Sep5, &TForm1::TBut_Sep6,
                                          &TForm1::TBut_Sep7};
+
+// The main window is a frame to screen readers, as every program's main window is.
+QAccessibleInterface* CreateMainWindowAccessible(const QString&, QObject* object)
+{
+    if (auto* window = dynamic_cast<TForm1*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
 
 QString DialogFilters()
 {
@@ -270,7 +280,9 @@ void TForm1::createControls()
 void TForm1::createCommands()
 {
     // A screen reader presses the toolbar's buttons through the window's gate.
-    static const bool accessibleInstalled = (CommandButtonAccessible::install(), true);
+    static const bool accessibleInstalled =
+        (CommandButtonAccessible::install(),
+         QAccessible::installFactory(CreateMainWindowAccessible), true);
     (void)accessibleInstalled;
 
     // The menu bar stays hidden; its items exist to carry the shortcuts. Adding them to the

@@ -6,16 +6,21 @@
 #include "window/HelpContent.h"
 #include "window/HelpLayout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
+#include <span>
 
 namespace torvane {
 
@@ -57,23 +62,120 @@ QRect Place(const DesignRect& place)
     return QRect(place.left, place.top, place.width, place.height);
 }
 
-QLabel* CreateStaticText(const QString& caption, const QFont& font, const QColor& colour,
-                         QWidget* parent)
+// A static text of the help window: plain text in font and colour on teal.
+void SetStaticTextLook(QLabel* label, const QFont& font, const QColor& colour)
 {
-    auto* label = new QLabel(caption, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAutoFillBackground(true);
     SetColours(label, QPalette::Window, kTeal, QPalette::WindowText, colour);
+}
+
+QLabel* CreateStaticText(const QString& caption, const QFont& font, const QColor& colour,
+                         QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    SetStaticTextLook(label, font, colour);
     return label;
 }
 
-QLabel* CreateLink(const QString& caption, QWidget* parent)
+// A link of the help window: opened by a click, or from the keyboard by Enter or Space once Tab
+// has brought the focus to it, which a dotted frame in the link's colour then shows. Screen
+// readers find it as a link that can be pressed.
+class HelpLink final : public QLabel
 {
-    QLabel* link = CreateStaticText(caption, DesignFont(kHelpLinkFont), kLime, parent);
-    link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    link->setCursor(Qt::PointingHandCursor);
-    return link;
+public:
+    HelpLink(const QString& caption, QWidget* parent) : QLabel(parent)
+    {
+        // The caption is set once the object is a link: a screen reader's view of it is made as
+        // the caption changes, and must be a link's.
+        setText(caption);
+        SetStaticTextLook(this, DesignFont(kHelpLinkFont), kLime);
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    std::function<void()> activated;
+
+    void activate()
+    {
+        if (activated)
+            activated();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            activate();
+            event->accept();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            activate();
+        QLabel::mouseReleaseEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(kLime, 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+class HelpLinkAccessible final : public QAccessibleWidget
+{
+public:
+    explicit HelpLinkAccessible(HelpLink* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<HelpLink*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<HelpLink*>(widget())->activate();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+// The help window itself is a dialog to screen readers: a window that tells about the main one.
+QAccessibleInterface* CreateHelpAccessible(const QString&, QObject* object)
+{
+    if (auto* link = dynamic_cast<HelpLink*>(object))
+        return new HelpLinkAccessible(link);
+    if (auto* window = dynamic_cast<TForm2*>(object))
+        return new QAccessibleWidget(window, QAccessible::Dialog);
+    return nullptr;
+}
+
+// The first line of the help text that is not empty: the lines above it keep the text clear of
+// the header panel, which lies over them.
+int FirstTextLine()
+{
+    const std::span<const std::string_view> lines = HelpTextLines();
+    int line = 0;
+    while (line < static_cast<int>(lines.size()) && lines[line].empty())
+        ++line;
+    return line;
 }
 
 // The date line's spaces were counted for a font whose space is narrower than that of most
@@ -104,6 +206,9 @@ void FitDateLine(QPlainTextEdit& memo)
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent), commands_(QtOpener())
 {
+    static const bool accessibleInstalled =
+        (QAccessible::installFactory(CreateHelpAccessible), true);
+    (void)accessibleInstalled;
     InstallDesignFonts();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -135,6 +240,12 @@ void TForm2::createControls()
     for (const std::string_view line : HelpTextLines())
         lines.append(ToQString(line));
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    // The caret starts where the text does, below the empty lines the header panel covers: the
+    // line a screen reader reads when the text takes the focus is the first one that says
+    // something. The text is read-only, so Tab moves on to the links.
+    Memo1->setTextCursor(QTextCursor(Memo1->document()->findBlockByNumber(FirstTextLine())));
+    Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(ToQString(kHelpCaption));
     Memo1->setFocusPolicy(Qt::StrongFocus);
     Memo1->installEventFilter(this);
 
@@ -160,13 +271,19 @@ void TForm2::createControls()
     SText_PName->move(kProgramNamePlace.left, kProgramNamePlace.top);
     SText_PName->adjustSize();
 
-    SText_Post = CreateLink(ToQString(AuthorName()), this);
-    SText_Post->setGeometry(Place(kMailLinkPlace));
-    SText_Post->installEventFilter(this);
+    auto* mailLink = new HelpLink(ToQString(AuthorName()), this);
+    mailLink->setGeometry(Place(kMailLinkPlace));
+    mailLink->activated = [this] { RunHandler([this] { SText_PostClick(); }); };
+    SText_Post = mailLink;
 
-    SText_Site = CreateLink(QString(), this);
-    SText_Site->setGeometry(Place(kSiteLinkPlace));
-    SText_Site->installEventFilter(this);
+    auto* siteLink = new HelpLink(QString(), this);
+    siteLink->setGeometry(Place(kSiteLinkPlace));
+    siteLink->activated = [this] { RunHandler([this] { SText_SiteClick(); }); };
+    SText_Site = siteLink;
+
+    // Tab order: the help text, then the links as they read, the author's mail and the site.
+    setTabOrder(Memo1, SText_Post);
+    setTabOrder(SText_Post, SText_Site);
 }
 
 void TForm2::FormCreate()
@@ -225,7 +342,8 @@ void TForm2::closeEvent(QCloseEvent* event)
 void TForm2::keyPressEvent(QKeyEvent* event)
 {
     // Keys reach the window itself only when none of its controls has the focus, or when the
-    // focused control passed them on; the latter were already seen by eventFilter.
+    // focused control passed them on (a link passes on all but the keys that open it); the help
+    // text's were already seen by eventFilter.
     const QWidget* focus = focusWidget();
     if (focus != Memo1 && focus != Memo2)
         RunHandler([&] { FormKeyDown(event->key(), event->modifiers()); });
@@ -245,18 +363,6 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         if (watched == Memo2)
             RunHandler([this] { Memo2Enter(); });
         break;
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* label = qobject_cast<QLabel*>(watched);
-        if (!label || mouse->button() != Qt::LeftButton ||
-            !label->rect().contains(mouse->position().toPoint()))
-            break;
-        if (label == SText_Site)
-            RunHandler([this] { SText_SiteClick(); });
-        else if (label == SText_Post)
-            RunHandler([this] { SText_PostClick(); });
-        break;
-    }
     default:
         break;
     }

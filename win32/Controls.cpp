@@ -5,7 +5,10 @@
 #include "win32/Wide.h"
 
 #include <algorithm>
+#include <cmath>
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 namespace torvane::win32 {
 namespace {
@@ -34,10 +37,52 @@ HWND CreateChild(HWND parent, const wchar_t* windowClass, std::wstring_view text
 
 namespace {
 
+bool HighContrast()
+{
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+// Whether the visual style's group caption, drawn in the style's own colour whatever the
+// system's colours, reads on the system's button face (a contrast of 4.5, as the accessibility
+// guidelines ask of text).
+bool StyleCaptionReads()
+{
+    const HTHEME theme = OpenThemeData(nullptr, L"BUTTON");
+    if (!theme)
+        return true;
+    COLORREF text = 0;
+    const bool known = GetThemeColor(theme, BP_GROUPBOX, GBS_NORMAL, TMT_TEXTCOLOR, &text) == S_OK;
+    CloseThemeData(theme);
+    return !known || ContrastRatio(text, GetSysColor(COLOR_BTNFACE)) >= 4.5;
+}
+
+constexpr const wchar_t* kStyleTakenOff = L"Torvane.StyleTakenOff";
+
+// Under a high-contrast scheme, or any scheme on whose button face the visual style's caption
+// would not read, the box is drawn without the style: drawn so, its caption takes the system's
+// colours as the labels and buttons beside it do. Asked at each paint, so that it follows the
+// scheme as the user switches it.
+void FollowContrast(HWND box)
+{
+    if (HighContrast() || !StyleCaptionReads()) {
+        // A list of no class the style knows (a space; an empty one would name the box's own).
+        if (GetWindowTheme(box) && SetWindowTheme(box, L" ", L" ") == S_OK)
+            SetPropW(box, kStyleTakenOff, reinterpret_cast<HANDLE>(1));
+    } else if (RemovePropW(box, kStyleTakenOff)) {
+        SetWindowTheme(box, nullptr, nullptr);
+    }
+}
+
 LRESULT CALLBACK GroupBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR id, DWORD_PTR)
 {
     switch (message) {
+    case WM_PAINT:
+        FollowContrast(box);
+        break;
     case WM_ERASEBKGND: {
         // The parent clips its children out of its own painting, and a group box draws only its
         // frame and caption: its inside is filled here with the parent's background.
@@ -50,6 +95,7 @@ LRESULT CALLBACK GroupBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     }
     case WM_NCDESTROY:
+        RemovePropW(box, kStyleTakenOff);
         RemoveWindowSubclass(box, &GroupBoxProcedure, id);
         break;
     default:
@@ -59,6 +105,21 @@ LRESULT CALLBACK GroupBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM
 }
 
 } // namespace
+
+double ContrastRatio(COLORREF first, COLORREF second)
+{
+    const auto luminance = [](COLORREF colour) {
+        const auto channel = [](int value) {
+            const double v = value / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(GetRValue(colour)) + 0.7152 * channel(GetGValue(colour)) +
+               0.0722 * channel(GetBValue(colour));
+    };
+    const double a = luminance(first) + 0.05;
+    const double b = luminance(second) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
 
 HWND CreateGroupBox(HWND parent, std::wstring_view caption, DWORD style, int id)
 {

@@ -19,9 +19,14 @@ namespace torvane::win32 {
 // (WS_CLIPSIBLINGS).
 HWND CreateChild(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style,
                  DWORD extendedStyle, int id);
+// The contrast of two colours as the accessibility guidelines count it: 1 (none) to 21.
+double ContrastRatio(COLORREF first, COLORREF second);
+
 // A group box (visible, starting a group of controls) that fills its inside with its parent's
 // background, so that it stays whole under a parent that clips its children (WS_CLIPCHILDREN).
-// The controls shown inside it must lie above it in the sibling order.
+// The controls shown inside it must lie above it in the sibling order. Where the visual style's
+// caption would not read on the system's colours (a high-contrast scheme), it is drawn without
+// the style, in the system's colours.
 HWND CreateGroupBox(HWND parent, std::wstring_view caption, DWORD style, int id);
 
 // A font of the design at dpi. Its kind becomes the pitch and family that let the system pick a

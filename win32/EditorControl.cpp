@@ -2,6 +2,7 @@
 
 #include "win32/Accessibility.h"
 #include "win32/Controls.h"
+#include "win32/Dpi.h"
 #include "win32/Handles.h"
 #include "win32/Wide.h"
 
@@ -18,10 +19,10 @@ namespace torvane::win32 {
 namespace {
 
 // The messages through which another program could change the editor's text, selection or caret:
-// those of the edit control and Scintilla, whole, and the window messages that edit, type, click
-// or paste. The families are taken whole rather than sorted into reads and edits: Scintilla has
-// hundreds of messages, and a read answered during a command would describe a text about to be
-// replaced.
+// those of the edit control and the control's own family, whole, and the window messages that
+// edit, type, click or paste. The families are taken whole rather than sorted into reads and
+// edits: the control has hundreds of messages, and a read answered during a command would
+// describe a text about to be replaced.
 bool AsksForAChange(UINT message)
 {
     switch (message) {
@@ -48,9 +49,8 @@ bool AsksForAChange(UINT message)
         break;
     }
     constexpr UINT kLastEditMessage = 0x00FF;
-    constexpr UINT kScintillaMessagesEnd = SCI_LEXER_START + 1000;
     return (message >= EM_GETSEL && message <= kLastEditMessage) ||
-           (message >= SCI_START && message < kScintillaMessagesEnd);
+           ScintillaEditor::IsControlMessage(message);
 }
 
 // The context menu's items: 1 + the entry's place in kEditorMenu (0 is "nothing chosen").
@@ -61,20 +61,49 @@ KeyModifiers HeldModifiers()
     return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
 }
 
-bool OnlyShift(KeyModifiers held)
+bool LeavesTheEditor(EditorKeyAction action)
 {
-    return held.shift && !held.control && !held.alt;
+    return action == EditorKeyAction::NextControl || action == EditorKeyAction::PreviousControl;
 }
 
-bool OnlyControl(KeyModifiers held)
+EditorKey EditorKeyOf(WPARAM key)
 {
-    return held.control && !held.shift && !held.alt;
+    switch (key) {
+    case 'C':
+        return EditorKey::C;
+    case 'V':
+        return EditorKey::V;
+    case VK_INSERT:
+        return EditorKey::Insert;
+    case VK_TAB:
+        return EditorKey::Tab;
+    case 'X':
+        return EditorKey::X;
+    case VK_DELETE:
+        return EditorKey::Delete;
+    case VK_F10:
+        return EditorKey::F10;
+    case VK_APPS:
+        return EditorKey::Menu;
+    default:
+        return EditorKey::Other;
+    }
 }
 
-// The keys that open the context menu: the menu key and Shift+F10.
-bool IsMenuKey(WPARAM key)
+// The system's facts for the editor at dpi: the selection in the system's highlight colours,
+// focused or not, as an edit control that keeps its selection without the focus (Notepad's)
+// draws it; Ctrl+Y alone redoes.
+EditorSystem Win32System(UINT dpi)
 {
-    return key == VK_APPS || (key == VK_F10 && OnlyShift(HeldModifiers()));
+    const auto rgb = [](int index) {
+        const COLORREF colour = GetSysColor(index);
+        return RgbColour{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    };
+    EditorSystem system;
+    system.selectionBack = system.inactiveSelectionBack = rgb(COLOR_HIGHLIGHT);
+    system.selectionText = system.inactiveSelectionText = rgb(COLOR_HIGHLIGHTTEXT);
+    system.dpi = dpi;
+    return system;
 }
 
 UINT TrackMenu(HMENU menu, POINT point, HWND owner)
@@ -205,13 +234,13 @@ public:
         case Kind::Text:
             if (const std::optional<std::string> text = DroppedText(*data)) {
                 *effect = DROPEFFECT_COPY;
-                owner_.editor().send(SCI_GOTOPOS, positionAt(point));
+                owner_.editor().moveCaret(positionAt(point));
                 if (owner_.textDropped)
                     owner_.textDropped(*text);
             }
             break;
         case Kind::Own:
-            moveSelection(positionAt(point), (keys & MK_CONTROL) == 0);
+            owner_.editor().dropSelection(positionAt(point), (keys & MK_CONTROL) == 0);
             // Answered as a copy, so that the control does not delete what it dragged once more.
             *effect = DROPEFFECT_COPY;
             break;
@@ -234,34 +263,11 @@ private:
         return (wanted & allowed) ? wanted : DROPEFFECT_NONE;
     }
 
-    std::intptr_t positionAt(POINTL point) const
+    std::uint64_t positionAt(POINTL point) const
     {
         POINT client{point.x, point.y};
         ScreenToClient(owner_.control_, &client);
-        return owner_.editor().send(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(client.x),
-                                    client.y);
-    }
-
-    void moveSelection(std::intptr_t position, bool move)
-    {
-        ScintillaEditor& editor = owner_.editor();
-        const auto start = editor.send(SCI_GETSELECTIONSTART);
-        const auto end = editor.send(SCI_GETSELECTIONEND);
-        if (position >= start && position <= end)
-            return;
-        const std::string moved = editor.selectedText();
-        editor.send(SCI_BEGINUNDOACTION);
-        if (move) {
-            editor.send(SCI_DELETERANGE, static_cast<std::uintptr_t>(start), end - start);
-            if (position > end)
-                position -= end - start;
-        }
-        editor.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(position), position);
-        editor.send(SCI_REPLACETARGET, moved.size(),
-                    reinterpret_cast<std::intptr_t>(moved.c_str()));
-        editor.send(SCI_SETSEL, static_cast<std::uintptr_t>(position),
-                    position + static_cast<std::intptr_t>(moved.size()));
-        editor.send(SCI_ENDUNDOACTION);
+        return owner_.editor().positionAt({client.x, client.y});
     }
 
     EditorControl& owner_;
@@ -295,7 +301,7 @@ bool EditorControl::create(HWND parent, int id)
         if (onChange)
             onChange();
     });
-    editor_->configure();
+    editor_->configure(Win32System(WindowDpi(control_)));
     SetWindowSubclass(control_, &EditorControl::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
     NameForScreenReaders(control_, CHILDID_SELF, kEditorAccessibleName);
     // In place of the control's own drop target (see DropTarget).
@@ -310,22 +316,31 @@ IDropTarget& EditorControl::dropTarget()
     return *dropTarget_;
 }
 
+void EditorControl::systemChanged()
+{
+    if (editor_)
+        editor_->setSystem(Win32System(WindowDpi(control_)));
+}
+
 void EditorControl::notified(const NMHDR& header)
 {
     if (!editor_ || header.hwndFrom != control_)
         return;
-    const auto& notification = reinterpret_cast<const SCNotification&>(header);
-    editor_->notified(header.code, notification.modificationType);
+    const auto& data = reinterpret_cast<const SCNotification&>(header);
+    EditorNotification notification;
+    notification.code = header.code;
+    notification.position = data.position;
+    notification.modificationType = data.modificationType;
+    notification.text = data.text;
+    notification.length = data.length;
+    notification.updated = data.updated;
+    editor_->notified(notification);
 }
 
 POINT EditorControl::caretOnScreen() const
 {
-    const auto caret = editor_->send(SCI_GETCURRENTPOS);
-    const auto line = editor_->send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(caret));
-    POINT point{
-        static_cast<LONG>(editor_->send(SCI_POINTXFROMPOSITION, 0, caret)),
-        static_cast<LONG>(editor_->send(SCI_POINTYFROMPOSITION, 0, caret) +
-                          editor_->send(SCI_TEXTHEIGHT, static_cast<std::uintptr_t>(line)))};
+    const EditorPoint caret = editor_->caretPoint();
+    POINT point{caret.x, caret.y};
     // A caret scrolled out of sight: the menu opens at the control's nearest corner.
     RECT client{};
     GetClientRect(control_, &client);
@@ -357,29 +372,26 @@ void EditorControl::showContextMenu(std::optional<POINT> screenPoint)
 bool EditorControl::keyDown(WPARAM key)
 {
     const KeyModifiers held = HeldModifiers();
-    if (key == VK_TAB && !held.shift && !held.control && !held.alt) {
-        // A tab character in place of the selection, as in a plain edit control (the control
-        // itself would indent the lines of a selection).
-        editor_->insertAtSelection("\t");
+    const EditorKey which = EditorKeyOf(key);
+    switch (editor_->keyDown(which, held)) {
+    case EditorKeyAction::Taken:
         return true;
-    }
-    if ((key == 'X' && OnlyControl(held)) || (key == VK_DELETE && OnlyShift(held))) {
+    case EditorKeyAction::Cut:
         if (menuChosen)
             menuChosen(EditorMenuCommand::Cut);
         return true;
-    }
-    if (IsMenuKey(key)) {
+    case EditorKeyAction::NextControl:
+    case EditorKeyAction::PreviousControl:
+        // The dialog manager moves the focus: the control does not claim these keys
+        // (WM_GETDLGCODE), so they arrive here only from a loop without one.
+        return false;
+    case EditorKeyAction::ContextMenu:
         showContextMenu(std::nullopt);
         return true;
+    case EditorKeyAction::Control:
+        break;
     }
-    EditorKey which = EditorKey::Other;
-    if (key == 'C')
-        which = EditorKey::C;
-    else if (key == 'V')
-        which = EditorKey::V;
-    else if (key == VK_INSERT)
-        which = EditorKey::Insert;
-    return which != EditorKey::Other && clipboardKey && clipboardKey(which, held);
+    return clipboardKey && clipboardKey(which, held);
 }
 
 LRESULT CALLBACK EditorControl::Procedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
@@ -393,14 +405,16 @@ LRESULT CALLBACK EditorControl::Procedure(HWND control, UINT message, WPARAM wPa
         return 0;
     switch (message) {
     case WM_GETDLGCODE: {
-        // The editor keeps Tab, Enter and Esc; Ctrl+Tab moves the focus on. It claims no
-        // DLGC_HASSETSEL: the dialog manager would then select the whole text of a control entered
-        // with Tab, and the next key would replace it.
+        // The editor keeps Tab, Enter and Esc; the keys the adapter has leave the editor go to
+        // the dialog manager, which moves the focus. It claims no DLGC_HASSETSEL: the dialog
+        // manager would then select the whole text of a control entered with Tab, and the next
+        // key would replace it.
         const auto* key = reinterpret_cast<const MSG*>(lParam);
-        const bool controlTab = key && key->message == WM_KEYDOWN && key->wParam == VK_TAB &&
-                                GetKeyState(VK_CONTROL) < 0;
+        const bool leaves =
+            key && key->message == WM_KEYDOWN && editor->editor_ &&
+            LeavesTheEditor(editor->editor_->keyAction(EditorKeyOf(key->wParam), HeldModifiers()));
         LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
-        if (!controlTab)
+        if (!leaves)
             code |= DLGC_WANTALLKEYS | DLGC_WANTTAB;
         return code;
     }
@@ -413,7 +427,8 @@ LRESULT CALLBACK EditorControl::Procedure(HWND control, UINT message, WPARAM wPa
     case WM_KEYUP:
     case WM_SYSKEYUP:
         // The menu keys' release would open the menu a second time.
-        if (IsMenuKey(wParam))
+        if (editor->editor_ && editor->editor_->keyAction(EditorKeyOf(wParam), HeldModifiers()) ==
+                                   EditorKeyAction::ContextMenu)
             return 0;
         break;
     case WM_CHAR:

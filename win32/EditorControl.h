@@ -19,10 +19,10 @@ namespace torvane::win32 {
 // both windows share. This class makes the control and forwards its notifications, keys, context
 // menu and drops to the adapter and the window's rules; it decides nothing.
 //
-// Keys as a plain edit control has them: Tab puts in a tab character in place of the selection,
-// Ctrl+X and Shift+Delete cut through the window's rules, the clipboard keys go to clipboardKey
-// (and, once it took them, nothing else acts on them), Shift+F10 and the menu key open the context
-// menu at the caret. Entering the control from the keyboard keeps its caret and selection.
+// Keys as the adapter decides them for both windows (Tab, the cut keys, the keys that leave the
+// editor or open its context menu at the caret); the clipboard keys go to clipboardKey (and, once
+// it took them, nothing else acts on them). Entering the control from the keyboard keeps its caret
+// and selection.
 class EditorControl
 {
 public:
@@ -48,6 +48,8 @@ public:
 
     // A WM_NOTIFY the control sent its parent.
     void notified(const NMHDR& header);
+    // The system's colours or the control's scale changed: the editor follows them.
+    void systemChanged();
     // Opens the context menu at a point on the screen, or at the caret when there is none.
     void showContextMenu(std::optional<POINT> screenPoint);
 

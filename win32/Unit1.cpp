@@ -269,6 +269,7 @@ void TForm1::applyScale()
         SendMessageW(ToolBar1, TB_SETBUTTONINFOW, i, reinterpret_cast<LPARAM>(&info));
     }
     SendMessageW(ToolBar1, TB_AUTOSIZE, 0, 0);
+    editor_.systemChanged();
     placeControls();
 }
 
@@ -523,6 +524,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_SIZE:
         placeControls();
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        // Only top-level windows hear of it: the editor follows the system's colours too.
+        SendMessageW(REdit, WM_SYSCOLORCHANGE, wParam, lParam);
+        editor_.systemChanged();
         return 0;
     case WM_GETMINMAXINFO: {
         // The minimum width holds the designed layout at the window's scale.

@@ -77,8 +77,10 @@ std::string_view AccessibleDescription(const CommandEntry& command);
 // The editor's name for screen readers.
 inline constexpr std::string_view kEditorAccessibleName = "Текст";
 
-// The keys the editor's key-down handler tells apart, and the modifiers it compares as a set.
-enum class EditorKey { C, V, Insert, Other };
+// The keys the editor tells apart (the clipboard keys for the key-down handler, the rest for the
+// editor's adapter), and the modifiers they are compared with as a set. Menu is the keyboard's
+// context menu key.
+enum class EditorKey { C, V, Insert, Tab, X, Delete, F10, Menu, Other };
 struct KeyModifiers
 {
     bool shift = false;

@@ -128,7 +128,7 @@ double CommandLineSeconds(const std::string& input, const std::string& output)
 // the key to the painted editor.
 double KeyAtTheEnd(TForm1& form)
 {
-    form.Editor().editor().send(SCI_DOCUMENTEND);
+    SendMessageW(form.REdit, SCI_DOCUMENTEND, 0, 0);
     const double start = Now();
     SendMessageW(form.REdit, WM_KEYDOWN, 'Z', 1);
     SendMessageW(form.REdit, WM_CHAR, 'z', 1);

@@ -17,27 +17,9 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-from atspi_support import find_application  # noqa: E402
+from atspi_support import find, find_application, window_shown  # noqa: E402
 
 PROGRESS = "Нумерование строк"
-
-
-def find(node, name, role, depth=0):
-    if node is None or depth > 30:
-        return None
-    if node.get_name() == name and node.get_role_name() == role:
-        return node
-    for i in range(node.get_child_count()):
-        found = find(node.get_child_at_index(i), name, role, depth + 1)
-        if found is not None:
-            return found
-    return None
-
-
-def visible_window(title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
-                            capture_output=True, text=True)
-    return result.returncode == 0 and result.stdout.strip() != ""
 
 
 def press(button):
@@ -69,7 +51,7 @@ def main():
     open(hold_file, "w").close()
     subprocess.run(["xdotool", "key", "--clearmodifiers", "F9"], check=True)
     deadline = time.time() + 60
-    while not visible_window(PROGRESS):
+    while not window_shown(PROGRESS):
         if time.time() > deadline:
             os.remove(hold_file)
             print("F9 showed no progress window")
@@ -83,7 +65,7 @@ def main():
     inserted = Atspi.EditableText.insert_text(editor, 0, "typed", 5)
     Atspi.Text.set_selection(editor, 0, 0, 2)
     Atspi.Text.set_caret_offset(editor, 20)
-    still_running = visible_window(PROGRESS)
+    still_running = window_shown(PROGRESS)
     os.remove(hold_file)
     if not still_running:
         print("F9 ended before the requests were all made")
@@ -97,13 +79,13 @@ def main():
             problems.append("a press of %s during F9 was answered as done" % name)
 
     deadline = time.time() + 120
-    while visible_window(PROGRESS):
+    while window_shown(PROGRESS):
         if time.time() > deadline:
             print("F9 did not end")
             return 1
         time.sleep(0.1)
     time.sleep(0.5)
-    if visible_window("^Open"):
+    if window_shown("^Open"):
         problems.append("a file dialog opened")
     after = Atspi.Text.get_text(editor, 0, len(first_line))
     if after != first_line:

@@ -11,28 +11,8 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-from atspi_support import find_application  # noqa: E402
-
-
-def find_editor(node, depth=0):
-    if node is None or depth > 30:
-        return None
-    if node.get_name() == "Текст" and node.get_role_name() == "text":
-        return node
-    for i in range(node.get_child_count()):
-        found = find_editor(node.get_child_at_index(i), depth + 1)
-        if found is not None:
-            return found
-    return None
-
-
-def pump(seconds):
-    context = GLib.MainContext.default()
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        context.iteration(False)
-        time.sleep(0.02)
+from gi.repository import Atspi  # noqa: E402
+from atspi_support import find, find_application, pump  # noqa: E402
 
 
 def main():
@@ -41,7 +21,7 @@ def main():
     if app is None:
         print("no application 'Torvane' on the accessibility bus")
         return 1
-    editor = find_editor(app)
+    editor = find(app, "Текст", "text")
     if editor is None:
         print("no editable text named 'Текст' in the window")
         return 1

@@ -10,17 +10,9 @@ program=$1
 source "$(dirname "$0")/virtual_display.sh"
 start_display
 
-# The settings file lives beside the executable, so the program runs from a folder of its own.
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/Torvane"
+# The settings file lives beside the executable, in the program's folder of its own.
+start_window "$program"
 ini="$work/bin/Torvane.ini"
-
-LC_ALL=C.UTF-8 LANGUAGE= "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
-program_pid=$!
-pids+=($program_pid)
-main_window=$(find_window 20 --onlyvisible --name '^Torvane  ver 1\.0$') || fail "the main window did not appear"
-xdotool windowactivate --sync "$main_window"
-sleep 0.5
 
 # The fields' places in the window: "До номера" (prefix) and "После ном." (suffix).
 click_field() {

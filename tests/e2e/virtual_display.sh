@@ -53,3 +53,17 @@ wait_gone() {
 clipboard() { timeout 5 xclip -selection clipboard -o 2> /dev/null || true; printf .; }
 set_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; }
 key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
+
+# Starts a copy of the window program $1 from a folder of its own ($work/bin, where its settings
+# file lives), waits for its main window and activates it. Sets program_pid and main_window.
+start_window() {
+    mkdir -p "$work/bin"
+    cp "$1" "$work/bin/Torvane"
+    LC_ALL=C.UTF-8 LANGUAGE= "$work/bin/Torvane" > "$work/torvane.log" 2>&1 &
+    program_pid=$!
+    pids+=($program_pid)
+    main_window=$(find_window 20 --onlyvisible --name '^Torvane  ver 1\.0$') \
+        || fail "the main window did not appear"
+    xdotool windowactivate --sync "$main_window"
+    sleep 0.5
+}

@@ -69,6 +69,22 @@ no_window() { [ "$(title_count "$1")" -eq 0 ]; }
 step "start without a settings file"
 start_program
 
+step "Home goes to the first column; Ctrl+Tab leaves the editor for the prefix field, Shift+Tab comes back"
+xdotool type --delay 50 '    ab'
+key Home
+xdotool type --delay 50 'x'
+key ctrl+Tab
+xdotool type --delay 50 'P'
+key shift+Tab
+key F9
+key F5
+eventually clipboard_is $'P1. x    ab\n.' || fail "numbered with the prefix typed: '$(clipboard)'"
+# The prefix field again, its text selected as it is entered, emptied; the editor emptied.
+key ctrl+Tab
+key BackSpace
+key shift+Tab
+key F4
+
 step "open a file with F3, typing its name"
 printf 'Строка один\r\n\r\n  two\r\nthree\r\n' > "$work/files/in.txt"
 answer_dialog F3 '^Open$' "$(windows_name "$work/files/in.txt")"

@@ -26,17 +26,17 @@ ChosenFile Chosen(const std::filesystem::path& path)
 
 std::intptr_t SelectionStart(Windows& windows)
 {
-    return windows.editor().send(SCI_GETSELECTIONSTART);
+    return SendMessageW(windows.form1().REdit, SCI_GETSELECTIONSTART, 0, 0);
 }
 
 std::intptr_t SelectionEnd(Windows& windows)
 {
-    return windows.editor().send(SCI_GETSELECTIONEND);
+    return SendMessageW(windows.form1().REdit, SCI_GETSELECTIONEND, 0, 0);
 }
 
 void Select(Windows& windows, std::intptr_t start, std::intptr_t end)
 {
-    windows.editor().send(SCI_SETSEL, static_cast<std::uintptr_t>(start), end);
+    SendMessageW(windows.form1().REdit, SCI_SETSEL, static_cast<WPARAM>(start), end);
 }
 
 TEST(Editor, LineCountFollowsTheFinalBreakRule)
@@ -251,6 +251,124 @@ TEST(Editor, KeysActAsInAPlainEditControl)
     }
 }
 
+TEST(Editor, HomeInsertAndTheWheelActAsInAPlainEditControl)
+{
+    Windows windows;
+    const HWND editor = windows.form1().REdit;
+    SetFocus(editor);
+    windows.setEditorText("    ab\n");
+
+    // Home goes to the line's first column, not to its first character that is no blank.
+    Select(windows, 6, 6);
+    windows.press(VK_HOME);
+    EXPECT_EQ(SelectionStart(windows), 0) << "Home";
+    Select(windows, 6, 6);
+    windows.press(VK_HOME, {true, false, false});
+    EXPECT_EQ(SelectionStart(windows), 0) << "Shift+Home";
+    EXPECT_EQ(SelectionEnd(windows), 6) << "Shift+Home";
+
+    // Insert does not switch to typing over.
+    Select(windows, 0, 0);
+    windows.press(VK_INSERT);
+    windows.type(L"x");
+    EXPECT_EQ(windows.editorText(), "x    ab\n");
+
+    // Ctrl with the wheel leaves the text at its size, either way and at any speed.
+    const LRESULT lineHeight = SendMessageW(editor, SCI_TEXTHEIGHT, 0, 0);
+    RECT area{};
+    GetWindowRect(editor, &area);
+    const LPARAM inside = MAKELPARAM(area.left + 20, area.top + 20);
+    for (const int delta : {WHEEL_DELTA, -WHEEL_DELTA, 3 * WHEEL_DELTA, -5 * WHEEL_DELTA}) {
+        PostMessageW(editor, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, delta), inside);
+        windows.pump();
+        EXPECT_EQ(SendMessageW(editor, SCI_TEXTHEIGHT, 0, 0), lineHeight) << "wheel " << delta;
+    }
+}
+
+bool HorizontalBarShown(HWND editor)
+{
+    return (GetWindowLongPtrW(editor, GWL_STYLE) & WS_HSCROLL) != 0;
+}
+
+// The caret's line lies whole within the view, above the horizontal scroll bar.
+bool CaretLineInView(HWND editor)
+{
+    const LRESULT line = SendMessageW(editor, SCI_LINEFROMPOSITION,
+                                      SendMessageW(editor, SCI_GETCURRENTPOS, 0, 0), 0);
+    const LRESULT first = SendMessageW(editor, SCI_GETFIRSTVISIBLELINE, 0, 0);
+    return line >= first && line < first + SendMessageW(editor, SCI_LINESONSCREEN, 0, 0);
+}
+
+TEST(Editor, TheCaretsLineStaysInViewAndTheScrollBarFollowsTheLines)
+{
+    Windows windows;
+    const HWND editor = windows.form1().REdit;
+    SetFocus(editor);
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    text += std::string(400, 'x');
+    windows.setEditorText(text);
+    UpdateWindow(editor);
+    windows.pump();
+    ASSERT_FALSE(HorizontalBarShown(editor)) << "no bar before the long line has been seen";
+
+    // The long line shows only at the end, and the bar comes then: the caret's line stays above it.
+    windows.press(VK_END, {false, true, false});
+    ASSERT_TRUE(windows.pumpUntil([&] { return HorizontalBarShown(editor); }));
+    EXPECT_TRUE(windows.pumpUntil([&] {
+        UpdateWindow(editor);
+        return CaretLineInView(editor);
+    })) << "the caret's line is under the scroll bar";
+
+    // A short text in its place: the bar goes.
+    windows.clipboard.setText("abc");
+    windows.press(VK_F6);
+    EXPECT_TRUE(windows.pumpUntil([&] {
+        UpdateWindow(editor);
+        return !HorizontalBarShown(editor);
+    })) << "the bar stays after 'abc' replaced the long line";
+}
+
+// The share of the pixels of a rectangle of the control's picture that are of colour.
+double ShareOf(HWND control, RECT area, COLORREF colour)
+{
+    const HDC context = GetDC(control);
+    int matching = 0;
+    int all = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x, ++all)
+            matching += GetPixel(context, x, y) == colour;
+    }
+    ReleaseDC(control, context);
+    return all ? double(matching) / all : 0;
+}
+
+TEST(Editor, TheSelectionShowsInTheSystemsHighlightColoursWithOrWithoutTheFocus)
+{
+    Windows windows;
+    TForm1& form = windows.form1();
+    const HWND editor = form.REdit;
+    SetFocus(editor);
+    windows.setEditorText("selected words\nnot selected\n");
+    Select(windows, 0, 14);
+    // The selected words' line, from the first character to the last.
+    const RECT words{static_cast<LONG>(SendMessageW(editor, SCI_POINTXFROMPOSITION, 0, 0)),
+                     static_cast<LONG>(SendMessageW(editor, SCI_POINTYFROMPOSITION, 0, 0)),
+                     static_cast<LONG>(SendMessageW(editor, SCI_POINTXFROMPOSITION, 0, 14)),
+                     static_cast<LONG>(SendMessageW(editor, SCI_POINTYFROMPOSITION, 0, 0) +
+                                       SendMessageW(editor, SCI_TEXTHEIGHT, 0, 0))};
+    for (const HWND focus : {editor, form.Edit_Befor}) {
+        SetFocus(focus);
+        windows.pump();
+        RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const char* state = focus == editor ? "focused" : "without the focus";
+        // Mostly the highlight behind the words, and letters in the highlight's text colour.
+        EXPECT_GT(ShareOf(editor, words, GetSysColor(COLOR_HIGHLIGHT)), 0.5) << state;
+        EXPECT_GT(ShareOf(editor, words, GetSysColor(COLOR_HIGHLIGHTTEXT)), 0.0) << state;
+    }
+}
+
 // The context menu as the editor builds it, recorded, with one item chosen by its caption.
 struct MenuRecord
 {
@@ -425,8 +543,8 @@ TEST(Editor, DropsFromOtherProgramsGoThroughTheWindowsRules)
     const HWND editor = windows.form1().REdit;
     windows.setEditorText("ab");
     // The point over the gap between "a" and "b".
-    POINT gap{static_cast<LONG>(windows.editor().send(SCI_POINTXFROMPOSITION, 0, 1)),
-              static_cast<LONG>(windows.editor().send(SCI_POINTYFROMPOSITION, 0, 1)) + 2};
+    POINT gap{static_cast<LONG>(SendMessageW(editor, SCI_POINTXFROMPOSITION, 0, 1)),
+              static_cast<LONG>(SendMessageW(editor, SCI_POINTYFROMPOSITION, 0, 1)) + 2};
     ClientToScreen(editor, &gap);
     const POINTL at{gap.x, gap.y};
 

@@ -6,6 +6,8 @@
 #include "WindowFixture.h"
 #include "win32/Dpi.h"
 
+#include <Scintilla.h>
+#include <algorithm>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -51,6 +53,16 @@ TEST(Scale, TheWindowsRunAtTheSystemsScale)
     Windows windows;
     EXPECT_EQ(WindowDpi(windows.form1().Window()), SystemDpi());
     EXPECT_EQ(WindowDpi(windows.form2().Window()), SystemDpi());
+}
+
+TEST(Scale, TheEditorsCaretIsAsWideAsAStrokeAtTheScale)
+{
+    Windows windows;
+    const UINT dpi = WindowDpi(windows.form1().Window());
+    // One pixel at 96 dots per inch, scaled as the text beside it is.
+    EXPECT_EQ(SendMessageW(windows.form1().REdit, SCI_GETCARETWIDTH, 0, 0),
+              std::max(1, Scaled(1, dpi)))
+        << "at " << dpi << " dots per inch";
 }
 
 TEST(Scale, EveryCaptionOfTheMainWindowIsWhole)

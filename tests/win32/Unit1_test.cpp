@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -293,6 +294,9 @@ TEST(MainWindow, TheEditorKeepsTabAndTheFieldsFollowTheDesignedTabOrder)
     }
     windows.press(VK_TAB, {true, false, false});
     EXPECT_EQ(GetFocus(), form.REdit) << "Shift+Tab in the editor is the editor's";
+    windows.press(VK_TAB, {true, true, false});
+    EXPECT_EQ(GetFocus(), form.RGr_Empty.items()[0]) << "Ctrl+Shift+Tab leaves it backwards";
+    EXPECT_EQ(windows.editorText(), "\t") << "neither Ctrl+Tab nor Ctrl+Shift+Tab types";
     SetFocus(form.Edit_After);
     windows.press(VK_TAB, {true, false, false});
     EXPECT_EQ(GetFocus(), form.Edit_Befor) << "Shift+Tab goes back";
@@ -311,6 +315,89 @@ TEST(MainWindow, TheEditorKeepsTabAndTheFieldsFollowTheDesignedTabOrder)
     SetFocus(form.RGr_Align.items()[0]);
     windows.press(VK_UP);
     EXPECT_EQ(GetFocus(), form.RGr_Align.items()[1]);
+}
+
+// A high-contrast scheme, white on black, switched on for as long as the object lives, as the
+// user's choice in the system's settings would be.
+class HighContrastScheme
+{
+public:
+    HighContrastScheme()
+    {
+        for (int i = 0; i < kCount; ++i)
+            saved_[i] = GetSysColor(kElements[i]);
+        const COLORREF black = RGB(0, 0, 0);
+        const COLORREF white = RGB(255, 255, 255);
+        const COLORREF scheme[kCount] = {black, black, white, white, black, white};
+        SetSysColors(kCount, kElements, scheme);
+        HIGHCONTRASTW contrast{sizeof contrast, HCF_HIGHCONTRASTON, nullptr};
+        SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof contrast, &contrast, SPIF_SENDCHANGE);
+    }
+    ~HighContrastScheme()
+    {
+        HIGHCONTRASTW contrast{sizeof contrast, 0, nullptr};
+        SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof contrast, &contrast, SPIF_SENDCHANGE);
+        SetSysColors(kCount, kElements, saved_);
+    }
+    HighContrastScheme(const HighContrastScheme&) = delete;
+    HighContrastScheme& operator=(const HighContrastScheme&) = delete;
+
+private:
+    static constexpr int kCount = 6;
+    static constexpr int kElements[kCount] = {COLOR_BTNFACE, COLOR_WINDOW,   COLOR_WINDOWTEXT,
+                                              COLOR_BTNTEXT, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT};
+    COLORREF saved_[kCount];
+};
+
+// The contrast (1 to 21, as the accessibility guidelines count it) of the pixel of a rectangle of
+// the control's picture that stands out most from the rectangle's commonest colour.
+double TextContrast(HWND control, RECT area)
+{
+    const HDC context = GetDC(control);
+    std::map<COLORREF, int> counts;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x)
+            ++counts[GetPixel(context, x, y)];
+    }
+    ReleaseDC(control, context);
+    if (counts.empty())
+        return 0;
+    const COLORREF background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    double best = 1;
+    for (const auto& [colour, count] : counts)
+        best = std::max(best, ContrastRatio(colour, background));
+    return best;
+}
+
+TEST(MainWindow, UnderAHighContrastSchemeTheGroupCaptionsRead)
+{
+    const HighContrastScheme scheme;
+    Windows windows;
+    TForm1& form = windows.form1();
+    const struct
+    {
+        const char* name;
+        HWND box;
+    } boxes[] = {{"characters", form.GBox_Simv},
+                 {"alignment", form.RGr_Align.box()},
+                 {"empty lines", form.RGr_Empty.box()}};
+    for (const auto& box : boxes) {
+        RedrawWindow(box.box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        // The caption, over the box's top edge, from a little inside the frame's corner.
+        const HDC context = GetDC(box.box);
+        const HGDIOBJ old =
+            SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(box.box, WM_GETFONT, 0, 0)));
+        const std::wstring caption = Wide(ControlText(box.box));
+        SIZE size{};
+        GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &size);
+        SelectObject(context, old);
+        ReleaseDC(box.box, context);
+        const RECT area{12, 0, 12 + size.cx / 2, size.cy};
+        EXPECT_GE(TextContrast(box.box, area), 4.5) << box.name;
+    }
 }
 
 TEST(MainWindow, LabelsComeRightBeforeTheFieldsTheyName)

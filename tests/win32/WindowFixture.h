@@ -234,6 +234,20 @@ public:
         }
     }
 
+    // Runs the messages as they come until done() holds, for at most five seconds: for what a
+    // window does on a timer of its own after a paint. True when done() held in time.
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const ULONGLONG deadline = GetTickCount64() + 5000;
+        while (!done()) {
+            if (GetTickCount64() > deadline)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            pump();
+        }
+        return true;
+    }
+
     // A key pressed and let go while the modifiers are held, sent to the focused window (or
     // target).
     void press(UINT key, Modifiers modifiers = {}, HWND target = nullptr)
