@@ -181,37 +181,54 @@ void MainCommands::openFile(const ChosenFile& file)
     const GiveBackMemory giveBack;
     const BusyCursor busy(front_.busy);
     const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kOpenProgress);
-    // Reading the file is the first third of the command, filling the editor the rest.
-    PhaseProgress reading(*progress, 0, 1, 3);
-    PhaseProgress filling(*progress, 1, 3, 3);
+    // The first pass over the file, which decides its encoding and measures its text, is the first
+    // quarter of the command; the second, which decodes the text into the editor, the rest.
+    PhaseProgress measuring(*progress, 0, 1, 4);
+    PhaseProgress filling(*progress, 1, 4, 4);
 
-    LoadedText loaded;
-    bool cancelled = false;
+    std::optional<TextFileReader> reader;
+    bool measured = false;
     runAside(*progress, [&] {
+        reader.emplace(file.path);
         // A file the editor could not hold is given up as soon as its size, or what has been
         // read of a file that reports none (under /proc), says so: it is never read whole first.
-        loaded = LoadTextFile(
-            file.path,
+        measured = reader->measure(
             [this](std::uint64_t bytes) { return MightHoldFileOf(front_.editor, bytes); },
-            [&reading](std::uint64_t done, std::uint64_t total) {
-                // The bar moves as the file comes in; a cancel is taken once it is read.
-                if (total > 0)
-                    reading.advance(std::min(done, total), total);
+            [&measuring](std::uint64_t done, std::uint64_t total) {
+                return measuring.advance(total > 0 ? std::min(done, total) : 0,
+                                         total > 0 ? total : 1);
             });
-        if (loaded.status == FileStatus::Ok) {
-            EnsureRoomFor(front_.editor, loaded.text);
-            cancelled = !reading.advance(1, 1);
-        }
+        if (measured)
+            EnsureRoomFor(front_.editor, reader->textLines(), reader->textBytes());
     });
-    if (loaded.status == FileStatus::TooLarge)
-        throw std::bad_alloc();
-    if (loaded.status != FileStatus::Ok)
-        throw UserError(WithLeftOverCopy(FileErrorMessage(loaded.status, file.shownName),
-                                         file.shownName, loaded.leftOverCopy));
-    if (cancelled || !replaceEditorText(loaded.text, filling, *progress))
+    const auto throwIfFailed = [&] {
+        const LoadedText& loaded = reader->loaded();
+        if (loaded.status == FileStatus::TooLarge)
+            throw std::bad_alloc();
+        if (loaded.status != FileStatus::Ok)
+            throw UserError(WithLeftOverCopy(FileErrorMessage(loaded.status, file.shownName),
+                                             file.shownName, loaded.leftOverCopy));
+    };
+    throwIfFailed();
+    if (!measured)
         return;
+    // The editor's new document is made on the window's thread, with room for the whole text;
+    // the worker fills it as the text is decoded.
+    std::unique_ptr<EditorLoad> load = front_.editor.beginLoad(reader->textBytes());
+    bool complete = false;
+    runAside(*progress, [&] {
+        complete = reader->decode([&load](std::string_view piece) { load->append(piece); },
+                                  [&filling](std::uint64_t done, std::uint64_t total) {
+                                      return filling.advance(done, total);
+                                  });
+    });
+    throwIfFailed();
+    if (!complete)
+        return;
+    front_.editor.finishLoad(std::move(load));
+    const LoadedText& loaded = reader->loaded();
     textEncoding_ = loaded.encoding;
-    strayByte_ = std::move(loaded.strayByte);
+    strayByte_ = loaded.strayByte;
     showLineCount();
     // The text is in; the user is told where its earlier, perhaps whole, content lies.
     if (!loaded.leftOverCopy.empty())

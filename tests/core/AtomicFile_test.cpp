@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <filesystem>

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ public:
     std::vector<std::string> undoSteps;
     // The most bytes memoryToHold was asked about.
     mutable std::uint64_t largestBytesAsked = 0;
+    // Called with each piece a load takes, before it takes it.
+    std::function<void(std::string_view piece)> whileLoading;
 
     std::uint64_t lineCount() const override { return CountLines(text_); }
     std::string_view text() const override { return text_; }
@@ -122,6 +125,8 @@ private:
         explicit Load(FakeEditor& editor) : editor_(editor) {}
         void append(std::string_view bytes) override
         {
+            if (editor_.whileLoading)
+                editor_.whileLoading(bytes);
             ++editor_.piecesTaken;
             built.append(bytes);
         }

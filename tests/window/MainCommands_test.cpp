@@ -7,6 +7,7 @@
 #include "window/MainCommands.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -387,6 +388,39 @@ TEST(MainCommandsTest, ATextThatCannotBeHeldIsRefusedBeforeTheEditorIsTouched)
 }
 
 #ifdef __linux__
+// An open decodes the file into the editor as it reads it: when the editor takes the first piece
+// of the text, the process holds neither the file's bytes nor its text whole.
+TEST(MainCommandsTest, AnOpenHoldsNeitherTheFileNorItsTextWhole)
+{
+    testing::TempDir files;
+    const std::string path = files.file("big.txt");
+    constexpr int kMiB = 64;
+    {
+        std::string megabyte;
+        while (megabyte.size() + 40 <= (1 << 20))
+            megabyte += "строка of a text that is opened\r\n";
+        megabyte.append((1 << 20) - megabyte.size(), 'x');
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < kMiB; ++i)
+            out << megabyte;
+    }
+    Window w;
+    const double before = testing::ProcessStatusMiB("VmRSS:");
+    double atFirstPiece = -1;
+    w->editor.whileLoading = [&](std::string_view) {
+        if (atFirstPiece < 0)
+            atFirstPiece = testing::ProcessStatusMiB("VmRSS:");
+    };
+    w->dialogs.openAnswers.push_back(ChosenFile{path, path});
+    w->commands.TBut_OpenClick();
+
+    EXPECT_TRUE(w->errors.messages.empty());
+    // Each CR LF but the text's last line's end (it has none) became one LF.
+    EXPECT_EQ(w->editor.text_.size(), (std::size_t(kMiB) << 20) - (w->editor.lineCount() - 1));
+    EXPECT_LT(atFirstPiece - before, kMiB / 4)
+        << "MiB held when the editor took its first piece of a " << kMiB << " MiB file";
+}
+
 // A file that reports no size is weighed as it is read: pagemap (size 0, and as long as the whole
 // address space) is refused from its first pieces with the out-of-memory message, never read whole
 // before the check, and the editor keeps its text.
