@@ -168,11 +168,11 @@ public:
     HWND window() const { return window_ ? window_->Window() : nullptr; }
 
     // On the window's thread: opens the progress window once the command has run for the delay,
-    // and moves its bar to the last report.
-    void show()
+    // or at once, and moves its bar to the last report.
+    void show(bool atOnce = false)
     {
         if (!window_) {
-            if (owner_.clock_() - start_ < static_cast<std::uint64_t>(kProgressDelayMs))
+            if (!atOnce && owner_.clock_() - start_ < static_cast<std::uint64_t>(kProgressDelayMs))
                 return;
             open();
             if (!window_)
@@ -237,37 +237,62 @@ void Win32BusyIndicator::runAside(Progress& progress, const std::function<void()
     // may drop the thread's message) costs a tick at most.
     while (!worker.ended()) {
         MsgWaitForMultipleObjectsEx(0, nullptr, kTickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quit = static_cast<int>(message.wParam);
-                continue;
-            }
-            if (!message.hwnd && message.message == kWorkEnded)
-                continue;
-            const HWND progressWindow = shown.window();
-            const bool forProgress =
-                progressWindow && message.hwnd &&
-                (message.hwnd == progressWindow || IsChild(progressWindow, message.hwnd));
-            if (!forProgress && IsInput(message)) {
-                if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
-                    shown.cancel();
-                else if (message.message == WM_DROPFILES)
-                    DragFinish(reinterpret_cast<HDROP>(message.wParam));
-                continue;
-            }
-            // The dialog's own keys (Esc, Enter, Space, Tab) through the dialog manager.
-            if (forProgress && IsDialogMessageW(progressWindow, &message))
-                continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        TakeMessages(shown, quit);
         shown.show();
     }
     // The program's end waits for the command's: the loop that asked for it sees it now.
     if (quit)
         PostQuitMessage(*quit);
     worker.finish();
+}
+
+void Win32BusyIndicator::runOnWindowThread(Progress& progress, const std::function<void()>& step)
+{
+    auto& shown = static_cast<CommandProgress&>(progress);
+    shown.show(true);
+    std::optional<int> quit;
+    // Whatever way the step ends, what came meanwhile is taken: an Esc as the command's cancel.
+    struct Drain
+    {
+        CommandProgress& shown;
+        std::optional<int>& quit;
+        ~Drain()
+        {
+            TakeMessages(shown, quit);
+            if (quit)
+                PostQuitMessage(*quit);
+        }
+    } const drain{shown, quit};
+    step();
+}
+
+void Win32BusyIndicator::TakeMessages(CommandProgress& shown, std::optional<int>& quit)
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            quit = static_cast<int>(message.wParam);
+            continue;
+        }
+        if (!message.hwnd && message.message == kWorkEnded)
+            continue;
+        const HWND progressWindow = shown.window();
+        const bool forProgress =
+            progressWindow && message.hwnd &&
+            (message.hwnd == progressWindow || IsChild(progressWindow, message.hwnd));
+        if (!forProgress && IsInput(message)) {
+            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
+                shown.cancel();
+            else if (message.message == WM_DROPFILES)
+                DragFinish(reinterpret_cast<HDROP>(message.wParam));
+            continue;
+        }
+        // The dialog's own keys (Esc, Enter, Space, Tab) through the dialog manager.
+        if (forProgress && IsDialogMessageW(progressWindow, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
 }
 
 void Win32BusyIndicator::RefreshCursor()

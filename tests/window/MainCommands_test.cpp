@@ -310,6 +310,37 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
     }
 }
 
+// A long command shows its progress from the key: the progress is begun before the clipboard is
+// read, the editor's text is read in place or a new text is begun, and what may be long runs as a
+// part of it: aside, or, for the clipboard, which only the window's thread may read, on that
+// thread with the progress window up.
+TEST(MainCommandsTest, ALongCommandBeginsItsProgressBeforeAnythingLong)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("in.txt"), "one\r\ntwo\r\n");
+    const struct
+    {
+        const char* name;
+        void (MainCommands::*handler)();
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"open", &MainCommands::TBut_OpenClick, {"progress", "aside", "load begun", "aside"}},
+        {"paste",
+         &MainCommands::TBut_PasteClick,
+         {"progress", "window step", "clipboard read", "aside", "load begun", "aside"}},
+        {"number", &MainCommands::TBut_NumClick, {"progress", "text read", "load begun", "aside"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w->editor.text_ = "a\nb\n";
+        w->clipboard.content = "pasted\n";
+        w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
+        EXPECT_TRUE(w->commands.run([&] { (w->commands.*c.handler)(); }));
+        EXPECT_EQ(w->steps, c.steps);
+    }
+}
+
 TEST(MainCommandsTest, NothingAskedOfTheWindowRunsInsideARunningCommand)
 {
     Window w;
@@ -419,6 +450,9 @@ TEST(MainCommandsTest, AnOpenHoldsNeitherTheFileNorItsTextWhole)
     EXPECT_EQ(w->editor.text_.size(), (std::size_t(kMiB) << 20) - (w->editor.lineCount() - 1));
     EXPECT_LT(atFirstPiece - before, kMiB / 4)
         << "MiB held when the editor took its first piece of a " << kMiB << " MiB file";
+    // A text this large is given its room with the progress window up.
+    EXPECT_EQ(w->steps, (std::vector<std::string>{"progress", "aside", "window step", "load begun",
+                                                  "aside"}));
 }
 
 // A file that reports no size is weighed as it is read: pagemap (size 0, and as long as the whole
