@@ -195,6 +195,11 @@ public:
     }
 
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // Milliseconds until the progress window is due: 0 once it is.
+    int untilDue() const
+    {
+        return static_cast<int>(std::max<qint64>(0, g_progressDelay - clock_.elapsed()));
+    }
     void repaint()
     {
         if (dialog_)
@@ -320,6 +325,10 @@ public:
                 &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
         ticks.start();
+        // The progress window shows when the delay ends, not at the first tick after it; with no
+        // delay left, a command shorter than a tick still shows none.
+        if (const int due = shown.untilDue(); due > 0)
+            QTimer::singleShot(due, &loop, [&shown] { shown.show(); });
         // Paints the windows and takes Esc and the progress window's clicks until the work ends.
         if (!worker.ended())
             loop.exec(QEventLoop::AllEvents);

@@ -147,12 +147,11 @@ public:
         // The windows are enabled again before the dialog goes, so that the system hands the
         // activation back to them and not to another program.
         disabled_.clear();
-        if (window_) {
+        if (shown_)
             owner_.progressWindow_.store(nullptr, std::memory_order_release);
-            window_.reset();
-            if (focus_ && IsWindow(focus_))
-                SetFocus(focus_);
-        }
+        window_.reset();
+        if (shown_ && focus_ && IsWindow(focus_))
+            SetFocus(focus_);
     }
 
     bool advance(std::uint64_t done, std::uint64_t total) override
@@ -164,33 +163,52 @@ public:
 
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
 
-    // The progress window, or nothing while it does not show.
-    HWND window() const { return window_ ? window_->Window() : nullptr; }
+    // How long the window's thread may wait for messages: a tick, or less when the progress
+    // window is due sooner, so that it shows when the delay ends.
+    DWORD wait() const
+    {
+        const std::uint64_t ran = owner_.clock_() - start_;
+        if (shown_ || ran >= static_cast<std::uint64_t>(kProgressDelayMs))
+            return kTickMs;
+        return static_cast<DWORD>(
+            std::min<std::uint64_t>(kTickMs, static_cast<std::uint64_t>(kProgressDelayMs) - ran));
+    }
 
-    // On the window's thread: opens the progress window once the command has run for the delay,
-    // or at once, and moves its bar to the last report.
+    // The progress window, or nothing while it does not show.
+    HWND window() const { return shown_ ? window_->Window() : nullptr; }
+
+    // On the window's thread: shows the progress window once the command has run for the delay,
+    // or at once, and moves its bar to the last report. A command still running at half the
+    // delay has its window made then, hidden, so that making it (slow under wine) does not
+    // hold back its showing.
     void show(bool atOnce = false)
     {
-        if (!window_) {
-            if (!atOnce && owner_.clock_() - start_ < static_cast<std::uint64_t>(kProgressDelayMs))
+        if (!shown_) {
+            const std::uint64_t ran = owner_.clock_() - start_;
+            if (!atOnce && ran < static_cast<std::uint64_t>(kProgressDelayMs) / 2)
+                return;
+            make();
+            if (!window_ || (!atOnce && ran < static_cast<std::uint64_t>(kProgressDelayMs)))
                 return;
             open();
-            if (!window_)
-                return;
         }
         window_->show(step_.load(std::memory_order_relaxed));
     }
 
 private:
+    void make()
+    {
+        if (window_)
+            return;
+        window_ = std::make_unique<ProgressWindow>(owner_.windows_.main, caption_, cancelled_);
+        if (!window_->Window())
+            window_.reset();
+    }
+
     void open()
     {
-        const HWND main = owner_.windows_.main;
+        shown_ = true;
         focus_ = GetFocus();
-        window_ = std::make_unique<ProgressWindow>(main, caption_, cancelled_);
-        if (!window_->Window()) {
-            window_.reset();
-            return;
-        }
         for (const HWND window : {owner_.windows_.main, owner_.windows_.help})
             disabled_.push_back(std::make_unique<WindowDisabled>(window));
         owner_.progressWindow_.store(window_->Window(), std::memory_order_release);
@@ -202,6 +220,7 @@ private:
     std::atomic<int> step_{0};
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<ProgressWindow> window_;
+    bool shown_ = false;
     std::vector<std::unique_ptr<WindowDisabled>> disabled_;
     HWND focus_ = nullptr;
 };
@@ -236,7 +255,7 @@ void Win32BusyIndicator::runAside(Progress& progress, const std::function<void()
     // Wakes on every message and on the tick, so that a lost wake-up (a modal loop of the system
     // may drop the thread's message) costs a tick at most.
     while (!worker.ended()) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, kTickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MsgWaitForMultipleObjectsEx(0, nullptr, shown.wait(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         TakeMessages(shown, quit);
         shown.show();
     }
