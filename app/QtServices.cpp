@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
@@ -170,6 +171,20 @@ class QtProgress final : public Progress
 {
 public:
     explicit QtProgress(QString caption) : caption_(std::move(caption)) { clock_.start(); }
+    ~QtProgress() override
+    {
+        // The keys go back to the window the command came from, as after a file dialog: at once
+        // for the program's shortcuts, whatever the window system answers later.
+        if (dialog_) {
+            dialog_.reset();
+            if (owner_) {
+                owner_->activateWindow();
+                QApplication::setActiveWindow(owner_);
+            }
+        }
+    }
+    QtProgress(const QtProgress&) = delete;
+    QtProgress& operator=(const QtProgress&) = delete;
 
     bool advance(std::uint64_t done, std::uint64_t total) override
     {
@@ -180,6 +195,16 @@ public:
     }
 
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // Milliseconds until the progress window is due: 0 once it is.
+    int untilDue() const
+    {
+        return static_cast<int>(std::max<qint64>(0, g_progressDelay - clock_.elapsed()));
+    }
+    void repaint()
+    {
+        if (dialog_)
+            dialog_->repaint();
+    }
     bool ownsWidget(const QObject* object) const
     {
         for (; object; object = object->parent()) {
@@ -190,15 +215,15 @@ public:
     }
 
     // On the window's thread: shows the progress window once the command has run for the delay,
-    // and moves its bar to the last report.
-    void show()
+    // or at once, and moves its bar to the last report.
+    void show(bool atOnce = false)
     {
         if (!dialog_) {
-            if (clock_.elapsed() < g_progressDelay)
+            if (!atOnce && clock_.elapsed() < g_progressDelay)
                 return;
-            dialog_ =
-                std::make_unique<QProgressDialog>(caption_, ToQString(kCancelCaption), 0,
-                                                  kProgressSteps, QApplication::activeWindow());
+            owner_ = QApplication::activeWindow();
+            dialog_ = std::make_unique<QProgressDialog>(caption_, ToQString(kCancelCaption), 0,
+                                                        kProgressSteps, owner_);
             dialog_->setWindowTitle(caption_);
             dialog_->setWindowModality(Qt::ApplicationModal);
             dialog_->setAutoClose(false);
@@ -221,6 +246,7 @@ private:
     std::atomic<int> step_{0};
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<QProgressDialog> dialog_;
+    QPointer<QWidget> owner_;
 };
 
 // While a long command runs, no input reaches the program but the progress window's: keys,
@@ -299,10 +325,31 @@ public:
                 &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
         ticks.start();
+        // The progress window shows when the delay ends, not at the first tick after it; with no
+        // delay left, a command shorter than a tick still shows none.
+        if (const int due = shown.untilDue(); due > 0)
+            QTimer::singleShot(due, &loop, [&shown] { shown.show(); });
         // Paints the windows and takes Esc and the progress window's clicks until the work ends.
         if (!worker.ended())
             loop.exec(QEventLoop::AllEvents);
         worker.finish();
+    }
+
+    void runOnWindowThread(Progress& progress, const std::function<void()>& step) override
+    {
+        auto& shown = static_cast<QtProgress&>(progress);
+        const InputBlocker blocker(shown);
+        shown.show(true);
+        // Mapped and painted before the step holds the thread; the toolkit may read the
+        // clipboard without running its loop, and the dialog then stays as it was painted.
+        QCoreApplication::processEvents();
+        shown.repaint();
+        struct TakeWaitingEvents
+        {
+            // An Esc pressed while the step held the thread reaches the blocker now.
+            ~TakeWaitingEvents() { QCoreApplication::processEvents(); }
+        } const takeWaiting;
+        step();
     }
 
 private:

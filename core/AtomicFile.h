@@ -131,27 +131,4 @@ inline constexpr std::chrono::seconds kInPlaceTurnWait{10};
 // (FindLeftOverCopy in core/KeptCopy.h). Empty when there is none.
 std::string LeftOverCopyOf(const std::string& path);
 
-// Whether a file of the given size may be held: the bound a read is kept within.
-using SizeCheck = std::function<bool(std::uint64_t bytes)>;
-// How far a read has got: the bytes read so far and the size the file reports (0 for none).
-using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
-
-// Reads a whole regular file. Returns CannotOpen when it cannot be opened, and for anything that
-// is not a regular file (a FIFO, a device, a directory), which is opened without waiting and let
-// go unread: a FIFO nobody writes cannot hang the caller, nor /dev/zero exhaust its memory.
-// Returns CannotRead when reading fails midway. bytes holds the file only when the result is Ok.
-// On Windows other programs may read the file meanwhile but not write it.
-//
-// With fits, the read is kept within the caller's bound. A file that reports its size is refused
-// unless fits(size), before a byte is read. One that reports none (a regular file under /proc
-// reports 0 however much it holds) is read in pieces of at most kReadPieceBytes, fits asked with
-// the count read so far after each piece past the reported size; the first count it refuses ends
-// the read with TooLarge. So a file the caller could not hold is never read much beyond the bound.
-// With progress, each piece read is reported.
-FileResult ReadWholeFile(const std::string& path, std::string& bytes, const SizeCheck& fits = {},
-                         const ReadProgress& progress = {});
-
-// The most a read takes from a file at once.
-inline constexpr std::size_t kReadPieceBytes = std::size_t(1) << 16;
-
 } // namespace torvane

@@ -1,6 +1,7 @@
 #include "core/IniFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "core/TextCodec.h"
 #include "core/TextLines.h"
 #include "core/os/File.h"

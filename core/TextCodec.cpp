@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace torvane {
 namespace {
@@ -82,6 +85,47 @@ Sequence ReadSequence(const Byte* p, const Byte* end, bool allowSurrogates)
         high = 0xBF;
     }
     return {trail + 1, code, true};
+}
+
+// Whether the sequence at p (p != end) is cut short by end: it begins with a lead byte and every
+// byte up to end could go on it. Such a part of a piece waits for the next piece.
+bool RunsOut(const Byte* p, const Byte* end)
+{
+    if (*p < 0xC2 || *p > 0xF4)
+        return false;
+    const Sequence s = ReadSequence(p, end, false);
+    return !s.valid && s.length == static_cast<std::size_t>(end - p);
+}
+
+// The bytes at the end of [begin, end) that a sequence cut short by end began with: 0 to 3. The
+// last lead byte always starts a sequence, since no sequence takes a lead byte as a trail byte.
+std::size_t UnfinishedTail(const Byte* begin, const Byte* end)
+{
+    for (std::size_t back = 1; back <= 3 && back <= static_cast<std::size_t>(end - begin); ++back) {
+        const Byte b = end[-static_cast<std::ptrdiff_t>(back)];
+        if (b < 0x80 || b >= 0xC0)
+            return RunsOut(end - back, end) ? back : 0;
+    }
+    return 0;
+}
+
+// Goes on with the sequence a piece ended within, whose first bytes are held, with the first bytes
+// of the next piece, which are taken from it: nothing while that piece too ends before the
+// sequence does; else the sequence, or its ill-formed part, that the held bytes begin.
+std::optional<Sequence> ContinueHeldSequence(std::string& held, std::string_view& piece)
+{
+    const std::size_t before = held.size();
+    const std::size_t taken = std::min(piece.size(), 4 - before);
+    held.append(piece.substr(0, taken));
+    const Byte* const p = Bytes(held);
+    const Byte* const end = p + held.size();
+    if (taken == piece.size() && RunsOut(p, end)) {
+        piece.remove_prefix(taken);
+        return std::nullopt;
+    }
+    const Sequence s = ReadSequence(p, end, false);
+    piece.remove_prefix(s.length - before);
+    return s;
 }
 
 // The first byte at or after p that does not belong to a well-formed sequence, or end.
@@ -247,12 +291,33 @@ std::size_t Utf16ToUtf8Pass(const Byte* in, std::size_t units, char* out)
     return written;
 }
 
+template <bool kBigEndian>
+void AppendUtf16Units(std::string& out, const Byte* in, std::size_t units)
+{
+    const std::size_t start = out.size();
+    out.resize(start + Utf16ToUtf8Pass<kBigEndian, false>(in, units, nullptr));
+    Utf16ToUtf8Pass<kBigEndian, true>(in, units, out.data() + start);
+}
+
 template <bool kBigEndian> std::string Utf16ToUtf8Bytes(const Byte* in, std::size_t units)
 {
     std::string out;
-    out.resize(Utf16ToUtf8Pass<kBigEndian, false>(in, units, nullptr));
-    Utf16ToUtf8Pass<kBigEndian, true>(in, units, out.data());
+    AppendUtf16Units<kBigEndian>(out, in, units);
     return out;
+}
+
+void AppendUtf16(std::string& out, std::string_view bytes, bool bigEndian)
+{
+    if (bigEndian)
+        AppendUtf16Units<true>(out, Bytes(bytes), bytes.size() / 2);
+    else
+        AppendUtf16Units<false>(out, Bytes(bytes), bytes.size() / 2);
+}
+
+bool IsHighSurrogate(std::string_view unit, bool bigEndian)
+{
+    const auto high = static_cast<Byte>(unit[bigEndian ? 0 : 1]);
+    return high >= 0xD8 && high <= 0xDB;
 }
 
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian)
@@ -373,7 +438,8 @@ Byte Cp1251Byte(char32_t code)
     return it != kCp1251FromAbove800.end() && it->code == code ? it->byte : 0;
 }
 
-std::string DecodeCp1251(std::string_view bytes)
+// The size of the UTF-8 text of bytes read as Windows-1251.
+std::size_t Cp1251Size(std::string_view bytes)
 {
     const Byte* const begin = Bytes(bytes);
     const Byte* const end = begin + bytes.size();
@@ -386,10 +452,18 @@ std::string DecodeCp1251(std::string_view bytes)
             size += kCp1251ToUtf8[*p++].length;
         }
     }
+    return size;
+}
+
+void AppendCp1251(std::string& out, std::string_view bytes)
+{
+    const Byte* const begin = Bytes(bytes);
+    const Byte* const end = begin + bytes.size();
+    const std::size_t start = out.size();
+    const std::size_t size = Cp1251Size(bytes);
     // Two spare bytes let every character be stored as a fixed three-byte copy.
-    std::string out;
-    out.resize(size + 2);
-    char* q = out.data();
+    out.resize(start + size + 2);
+    char* q = out.data() + start;
     for (const Byte* p = begin; p != end;) {
         if (end - p >= 8 && (Load64(p) & kHighBits) == 0) {
             std::memcpy(q, p, 8);
@@ -401,25 +475,30 @@ std::string DecodeCp1251(std::string_view bytes)
             q += f.length;
         }
     }
-    out.resize(size);
-    return out;
+    out.resize(start + size);
 }
 
-std::size_t CountLineFeeds(std::string_view text)
+// How many of text's bytes are byte (an ASCII character).
+std::size_t CountByte(std::string_view text, char byte)
 {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Au;
+    const std::uint64_t everyByte = 0x0101010101010101u * static_cast<Byte>(byte);
     const Byte* p = Bytes(text);
     const Byte* const end = p + text.size();
     std::size_t n = 0;
     for (; end - p >= 8; p += 8) {
-        const std::uint64_t x = Load64(p) ^ kLineFeeds;
+        const std::uint64_t x = Load64(p) ^ everyByte;
         // The high bit of each byte that is zero in x, with no carry from one byte into the next.
         n += static_cast<std::size_t>(std::popcount(~(((x & kLow7) + kLow7) | x) & kHighBits));
     }
     for (; p != end; ++p)
-        n += *p == '\n' ? 1 : 0;
+        n += *p == static_cast<Byte>(byte) ? 1 : 0;
     return n;
+}
+
+std::size_t CountLineFeeds(std::string_view text)
+{
+    return CountByte(text, '\n');
 }
 
 // False, with out unspecified, when utf8 holds a character the code page lacks (or an ill-formed
@@ -504,8 +583,11 @@ std::string DecodeText(std::string_view bytes, TextEncoding encoding)
         if (StartsWith(bytes, kUtf16BeBom))
             bytes.remove_prefix(kUtf16BeBom.size());
         return DecodeUtf16(bytes, true);
-    case TextEncoding::Windows1251:
-        return DecodeCp1251(bytes);
+    case TextEncoding::Windows1251: {
+        std::string out;
+        AppendCp1251(out, bytes);
+        return out;
+    }
     case TextEncoding::Utf8:
         break;
     }
@@ -563,9 +645,12 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
         return Utf16ToUtf8Bytes<false>(bytes, utf16.size());
 }
 
-void NormalizeLineBreaksInPlace(std::string& text)
+namespace {
+
+// NormalizeLineBreaksInPlace on the part of text from from on.
+void NormalizeLineBreaksFrom(std::string& text, std::size_t from)
 {
-    std::size_t q = text.find('\r');
+    std::size_t q = text.find('\r', from);
     if (q == std::string::npos)
         return;
     // Everything before the first CR stays where it is; from there on the text moves down by one
@@ -581,6 +666,13 @@ void NormalizeLineBreaksInPlace(std::string& text)
         p = lineBreak.at + lineBreak.text.size();
     }
     text.resize(q);
+}
+
+} // namespace
+
+void NormalizeLineBreaksInPlace(std::string& text)
+{
+    NormalizeLineBreaksFrom(text, 0);
 }
 
 std::string NormalizeLineBreaks(std::string_view text)
@@ -617,6 +709,286 @@ std::string LfToCrLf(std::string_view text)
     q += rest;
     out.resize(static_cast<std::size_t>(q - out.data()));
     return out;
+}
+
+namespace {
+
+std::string_view MarkOf(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8Bom:
+        return kUtf8Bom;
+    case TextEncoding::Utf16Le:
+        return kUtf16LeBom;
+    case TextEncoding::Utf16Be:
+        return kUtf16BeBom;
+    case TextEncoding::Utf8:
+    case TextEncoding::Windows1251:
+        break;
+    }
+    return {};
+}
+
+bool IsUtf16(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+}
+
+} // namespace
+
+void StreamDecoder::decode(std::string_view piece, std::string& out)
+{
+    if (!markLookedFor_) {
+        // DecodeText drops the mark only where the file begins with it.
+        const std::string_view mark = MarkOf(encoding_);
+        const std::size_t taken = std::min(piece.size(), mark.size() - held_.size());
+        held_.append(piece.substr(0, taken));
+        piece.remove_prefix(taken);
+        if (held_.size() < mark.size())
+            return;
+        markLookedFor_ = true;
+        const std::string head = std::exchange(held_, {});
+        if (head != mark)
+            decodeBytes(head, out);
+    }
+    decodeBytes(piece, out);
+}
+
+std::string StreamDecoder::finish(std::string& out)
+{
+    if (!markLookedFor_) {
+        // A file shorter than the mark: its bytes are text.
+        markLookedFor_ = true;
+        decodeBytes(std::exchange(held_, {}), out);
+    }
+    std::string rest = std::exchange(held_, {});
+    std::string stray;
+    if (IsUtf16(encoding_) && rest.size() % 2 != 0) {
+        stray = rest.substr(rest.size() - 1);
+        rest.pop_back();
+    }
+    const std::size_t start = out.size();
+    // Whatever the next piece would have completed stands alone: a lone surrogate, an unfinished
+    // UTF-8 sequence (one U+FFFD, as DecodeText gives it).
+    if (IsUtf16(encoding_))
+        AppendUtf16(out, rest, encoding_ == TextEncoding::Utf16Be);
+    else if (!rest.empty())
+        AppendUtf8(out, kReplacement);
+    if (crHeld_ && (out.size() == start || out[start] != '\n'))
+        out.insert(start, 1, '\n');
+    crHeld_ = false;
+    NormalizeLineBreaksFrom(out, start);
+    return stray;
+}
+
+void StreamDecoder::decodeBytes(std::string_view bytes, std::string& out)
+{
+    const std::size_t start = out.size();
+    switch (encoding_) {
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        decodeUtf8(bytes, out);
+        break;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        decodeUtf16(bytes, out);
+        break;
+    case TextEncoding::Windows1251:
+        AppendCp1251(out, bytes);
+        break;
+    }
+    if (out.size() == start)
+        return;
+    // A CR held from the text before is a break of its own unless this text begins with LF.
+    if (std::exchange(crHeld_, false) && out[start] != '\n')
+        out.insert(start, 1, '\n');
+    if (out.back() == '\r') {
+        out.pop_back();
+        crHeld_ = true;
+    }
+    NormalizeLineBreaksFrom(out, start);
+}
+
+void StreamDecoder::decodeUtf8(std::string_view bytes, std::string& out)
+{
+    if (!held_.empty()) {
+        const std::optional<Sequence> s = ContinueHeldSequence(held_, bytes);
+        if (!s)
+            return;
+        if (s->valid)
+            out.append(held_, 0, s->length);
+        else
+            AppendUtf8(out, kReplacement);
+        held_.clear();
+    }
+    const std::size_t tail = UnfinishedTail(Bytes(bytes), Bytes(bytes) + bytes.size());
+    AppendWellFormedUtf8(out, bytes.substr(0, bytes.size() - tail), false);
+    held_.assign(bytes.substr(bytes.size() - tail));
+}
+
+void StreamDecoder::decodeUtf16(std::string_view bytes, std::string& out)
+{
+    const bool bigEndian = encoding_ == TextEncoding::Utf16Be;
+    // Held bytes first (an odd byte, a high surrogate, or both), completed with the first bytes of
+    // this piece into two code units.
+    while (!held_.empty()) {
+        const std::size_t before = held_.size();
+        std::string joined = held_;
+        joined.append(bytes.substr(0, 4 - before));
+        if (joined.size() < 4) {
+            held_ = std::move(joined);
+            return;
+        }
+        const std::size_t whole =
+            IsHighSurrogate(std::string_view(joined).substr(2), bigEndian) ? 2 : 4;
+        AppendUtf16(out, std::string_view(joined).substr(0, whole), bigEndian);
+        // What is left undecoded stays held where it was held, and goes back to this piece where
+        // it came from it.
+        held_ = joined.substr(whole, before > whole ? before - whole : 0);
+        bytes.remove_prefix(whole > before ? whole - before : 0);
+    }
+    std::size_t whole = bytes.size() / 2 * 2;
+    // A high surrogate at the end waits for the low one that may begin the next piece.
+    if (whole >= 2 && IsHighSurrogate(bytes.substr(whole - 2, 2), bigEndian))
+        whole -= 2;
+    AppendUtf16(out, bytes.substr(0, whole), bigEndian);
+    held_.assign(bytes.substr(whole));
+}
+
+EncodingDetector::EncodingDetector() = default;
+EncodingDetector::~EncodingDetector() = default;
+
+void EncodingDetector::add(std::string_view piece)
+{
+    fileBytes_ += piece.size();
+    const std::size_t seen = first_.size();
+    if (seen < kUtf8Bom.size())
+        first_.append(piece.substr(0, kUtf8Bom.size() - seen));
+    if (kind_ == Kind::Undecided) {
+        // The first two bytes tell a UTF-16 mark; until then nothing is counted.
+        if (first_.size() < 2)
+            return;
+        const std::string_view head = std::string_view(first_).substr(0, 2);
+        if (head == kUtf16LeBom || head == kUtf16BeBom) {
+            kind_ = Kind::Utf16;
+            utf16_ = std::make_unique<StreamDecoder>(encoding());
+        } else {
+            kind_ = Kind::Bytes;
+        }
+        addOfKind(std::string_view(first_).substr(0, seen));
+    }
+    addOfKind(piece);
+}
+
+void EncodingDetector::finish()
+{
+    if (kind_ == Kind::Undecided) {
+        kind_ = Kind::Bytes;
+        addBytes(first_);
+    }
+    if (kind_ == Kind::Utf16) {
+        std::string rest;
+        utf16_->finish(rest);
+        countUtf16(rest);
+    }
+    // A file that ends within a sequence is not well-formed UTF-8.
+    if (!unfinished_.empty())
+        utf8_ = false;
+}
+
+void EncodingDetector::addOfKind(std::string_view piece)
+{
+    if (kind_ == Kind::Utf16) {
+        decoded_.clear();
+        utf16_->decode(piece, decoded_);
+        countUtf16(decoded_);
+    } else {
+        addBytes(piece);
+    }
+}
+
+void EncodingDetector::countUtf16(std::string_view text)
+{
+    if (text.empty())
+        return;
+    utf16TextBytes_ += text.size();
+    utf16LineFeeds_ += CountLineFeeds(text);
+    utf16Last_ = text.back();
+}
+
+void EncodingDetector::addBytes(std::string_view piece)
+{
+    if (piece.empty())
+        return;
+    lineFeeds_ += CountLineFeeds(piece);
+    if (last_ == '\r' && piece.front() == '\n')
+        ++crLfs_;
+    if (const std::size_t crs = CountByte(piece, '\r'); crs > 0) {
+        carriageReturns_ += crs;
+        for (std::size_t cr = piece.find('\r'); cr != std::string_view::npos;
+             cr = piece.find('\r', cr + 1))
+            crLfs_ += cr + 1 < piece.size() && piece[cr + 1] == '\n' ? 1 : 0;
+    }
+    last_ = piece.back();
+    windows1251Bytes_ += Cp1251Size(piece);
+    if (utf8_)
+        checkUtf8(piece);
+}
+
+void EncodingDetector::checkUtf8(std::string_view piece)
+{
+    if (!unfinished_.empty()) {
+        const std::optional<Sequence> s = ContinueHeldSequence(unfinished_, piece);
+        if (!s)
+            return;
+        unfinished_.clear();
+        if (!s->valid) {
+            utf8_ = false;
+            return;
+        }
+    }
+    const Byte* const end = Bytes(piece) + piece.size();
+    const Byte* const bad = SkipWellFormed(Bytes(piece), end);
+    if (bad == end)
+        return;
+    if (RunsOut(bad, end))
+        unfinished_.assign(reinterpret_cast<const char*>(bad), static_cast<std::size_t>(end - bad));
+    else
+        utf8_ = false;
+}
+
+TextEncoding EncodingDetector::encoding() const
+{
+    if (kind_ == Kind::Utf16)
+        return first_.compare(0, 2, kUtf16LeBom) == 0 ? TextEncoding::Utf16Le
+                                                      : TextEncoding::Utf16Be;
+    if (utf8_)
+        return first_ == kUtf8Bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+    return TextEncoding::Windows1251;
+}
+
+std::uint64_t EncodingDetector::textBytes() const
+{
+    if (kind_ == Kind::Utf16)
+        return utf16TextBytes_;
+    switch (encoding()) {
+    case TextEncoding::Utf8Bom:
+        return fileBytes_ - kUtf8Bom.size() - crLfs_;
+    case TextEncoding::Windows1251:
+        return windows1251Bytes_ - crLfs_;
+    default:
+        return fileBytes_ - crLfs_;
+    }
+}
+
+std::uint64_t EncodingDetector::textLines() const
+{
+    if (kind_ == Kind::Utf16)
+        return utf16LineFeeds_ + (utf16TextBytes_ > 0 && utf16Last_ != '\n' ? 1 : 0);
+    // Each LF, CR LF and lone CR ends a line; a text that does not end in one has one line more.
+    const std::uint64_t breaks = lineFeeds_ + carriageReturns_ - crLfs_;
+    const bool ended = last_ == '\n' || last_ == '\r';
+    return breaks + (textBytes() > 0 && !ended ? 1 : 0);
 }
 
 } // namespace torvane

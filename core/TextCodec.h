@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,6 +66,85 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 std::string NormalizeLineBreaks(std::string_view text);
 // The same on text itself: a break never grows, so no second copy of a large text is made.
 void NormalizeLineBreaksInPlace(std::string& text);
+
+// Decodes a file's bytes handed over a piece at a time, in order: what decode and finish append to
+// their out, joined, is exactly NormalizeLineBreaks(DecodeText(bytes, encoding)) of the whole file
+// without its StrayByte, wherever the pieces cut it (within a character, a surrogate pair, a CR LF
+// or the byte-order mark). Only what the next piece may still change is held back: an unfinished
+// character, a high surrogate, a CR, the start of a byte-order mark.
+class StreamDecoder
+{
+public:
+    explicit StreamDecoder(TextEncoding encoding) : encoding_(encoding) {}
+
+    // Appends to out the text of piece that no later byte can change, in UTF-8 with LF breaks:
+    // at most three bytes for each byte of piece, and one more.
+    void decode(std::string_view piece, std::string& out);
+    // At the end of the file: appends what was held back, and returns the stray byte (StrayByte).
+    std::string finish(std::string& out);
+
+private:
+    void decodeBytes(std::string_view bytes, std::string& out);
+    void decodeUtf8(std::string_view bytes, std::string& out);
+    void decodeUtf16(std::string_view bytes, std::string& out);
+
+    TextEncoding encoding_;
+    bool markLookedFor_ = false;
+    // The file's first bytes until the byte-order mark can be told, then the bytes of an
+    // unfinished character (a UTF-16 high surrogate, an odd byte): never more than three.
+    std::string held_;
+    // The text decoded so far ends in a CR, which a next LF makes one break with.
+    bool crHeld_ = false;
+};
+
+// Decides a file's encoding as DetectEncoding does from the whole of it, from its bytes handed over
+// a piece at a time, in order, keeping none of them but the few of an unfinished character; and
+// measures the text LoadTextFile makes of the file: its size in UTF-8 with LF breaks, and its
+// lines (CountLines).
+class EncodingDetector
+{
+public:
+    EncodingDetector();
+    ~EncodingDetector();
+    EncodingDetector(const EncodingDetector&) = delete;
+    EncodingDetector& operator=(const EncodingDetector&) = delete;
+
+    void add(std::string_view piece);
+    // After the last piece; then the figures below hold.
+    void finish();
+
+    TextEncoding encoding() const;
+    std::uint64_t textBytes() const;
+    std::uint64_t textLines() const;
+
+private:
+    void addOfKind(std::string_view piece);
+    void addBytes(std::string_view piece);
+    void checkUtf8(std::string_view piece);
+    void countUtf16(std::string_view text);
+
+    // How the file is read: undecided until its first two bytes are known.
+    enum class Kind { Undecided, Bytes, Utf16 };
+    Kind kind_ = Kind::Undecided;
+    std::string first_; // the file's first three bytes, or all of a shorter file
+    std::uint64_t fileBytes_ = 0;
+    // Of a file read byte by byte (UTF-8 or Windows-1251): whether all of it so far could be
+    // well-formed UTF-8, the bytes of a character a piece ended within, and the counts the text's
+    // figures come from in either encoding.
+    bool utf8_ = true;
+    std::string unfinished_;
+    std::uint64_t windows1251Bytes_ = 0;
+    std::uint64_t lineFeeds_ = 0;
+    std::uint64_t carriageReturns_ = 0;
+    std::uint64_t crLfs_ = 0;
+    char last_ = 0;
+    // Of a UTF-16 file: its text, decoded to be measured and let go.
+    std::unique_ptr<StreamDecoder> utf16_;
+    std::string decoded_;
+    std::uint64_t utf16TextBytes_ = 0;
+    std::uint64_t utf16LineFeeds_ = 0;
+    char utf16Last_ = 0;
+};
 
 // Every LF becomes CR LF; an LF that already follows a CR is left as it is, so a text that has
 // CR LF breaks already is not changed.

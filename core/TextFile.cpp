@@ -39,31 +39,111 @@ std::string LeftOverCopyMessage(std::string_view fileName, std::string_view copy
 LoadedText LoadTextFile(const std::string& path, const SizeCheck& fits,
                         const ReadProgress& progress)
 {
-    LoadedText loaded;
-    loaded.leftOverCopy = LeftOverCopyOf(path);
-    std::string bytes;
-    if (const FileResult read = ReadWholeFile(path, bytes, fits, progress); !read.ok()) {
-        // The window has one message for CannotOpen and CannotRead: the file could not be had.
-        loaded.status =
-            read.status == FileStatus::TooLarge ? FileStatus::TooLarge : FileStatus::CannotOpen;
-        loaded.reason = read.reason;
-        return loaded;
+    TextFileReader reader(path);
+    std::string text;
+    const bool measured =
+        reader.measure(fits, [&progress](std::uint64_t done, std::uint64_t total) {
+            if (progress)
+                progress(done, total);
+            return true;
+        });
+    if (measured) {
+        text.reserve(static_cast<std::size_t>(reader.textBytes()));
+        reader.decode([&text](std::string_view piece) { text.append(piece); });
     }
-    loaded.encoding = DetectEncoding(bytes);
-    loaded.strayByte = StrayByte(bytes, loaded.encoding);
-    bytes.resize(bytes.size() - loaded.strayByte.size());
-    if (loaded.encoding == TextEncoding::Utf8 || loaded.encoding == TextEncoding::Utf8Bom) {
-        // DetectEncoding found every byte well-formed: the text is the file's bytes themselves,
-        // without a second copy of a large text.
-        if (loaded.encoding == TextEncoding::Utf8Bom)
-            bytes.erase(0, kUtf8Bom.size());
-        loaded.text = std::move(bytes);
-    } else {
-        loaded.text = DecodeText(bytes, loaded.encoding);
-        bytes = std::string();
-    }
-    NormalizeLineBreaksInPlace(loaded.text);
+    LoadedText loaded = reader.loaded();
+    if (loaded.status == FileStatus::Ok)
+        loaded.text = std::move(text);
     return loaded;
+}
+
+TextFileReader::TextFileReader(const std::string& path)
+{
+    loaded_.leftOverCopy = LeftOverCopyOf(path);
+    fail(file_.open(path));
+}
+
+bool TextFileReader::fail(const FileResult& result)
+{
+    if (result.ok())
+        return false;
+    loaded_.status =
+        result.status == FileStatus::TooLarge ? FileStatus::TooLarge : FileStatus::CannotOpen;
+    loaded_.reason = result.reason;
+    return true;
+}
+
+bool TextFileReader::measure(const SizeCheck& fits, const PassProgress& progress)
+{
+    if (loaded_.status != FileStatus::Ok)
+        return false;
+    EncodingDetector detector;
+    bool stopped = false;
+    const bool keep = file_.reportedSize() == 0;
+    const FileResult read =
+        ReadInPieces(file_, fits, [&](std::string_view piece, std::uint64_t done) {
+            detector.add(piece);
+            if (keep)
+                kept_.append(piece);
+            fileBytes_ = done;
+            stopped = progress && !progress(done, file_.reportedSize());
+            return !stopped;
+        });
+    if (fail(read) || stopped)
+        return false;
+    detector.finish();
+    loaded_.encoding = detector.encoding();
+    textBytes_ = detector.textBytes();
+    textLines_ = detector.textLines();
+    return true;
+}
+
+bool TextFileReader::decode(const std::function<void(std::string_view piece)>& take,
+                            const PassProgress& progress)
+{
+    if (loaded_.status != FileStatus::Ok)
+        return false;
+    StreamDecoder decoder(loaded_.encoding);
+    std::string text;
+    text.reserve(3 * kReadPieceBytes + 1);
+    bool stopped = false;
+    std::uint64_t read = 0;
+    const auto decodePiece = [&](std::string_view piece, std::uint64_t done) {
+        read = done;
+        // A file that grew since the first pass is not the file measured.
+        if (done > fileBytes_)
+            return false;
+        text.clear();
+        decoder.decode(piece, text);
+        if (!text.empty())
+            take(text);
+        stopped = progress && !progress(done, fileBytes_);
+        return !stopped;
+    };
+    FileResult result;
+    if (file_.reportedSize() == 0) {
+        for (std::size_t at = 0; at < kept_.size() && !stopped;) {
+            const std::string_view piece = std::string_view(kept_).substr(at, kReadPieceBytes);
+            at += piece.size();
+            decodePiece(piece, at);
+        }
+    } else if (const os::SystemError rewound = file_.rewind(); rewound.failed()) {
+        result = {FileStatus::CannotOpen, rewound};
+    } else {
+        result = ReadInPieces(file_, {}, decodePiece);
+    }
+    if (fail(result) || stopped)
+        return false;
+    if (read != fileBytes_) {
+        fail({FileStatus::CannotOpen, {}});
+        return false;
+    }
+    kept_ = std::string();
+    text.clear();
+    loaded_.strayByte = decoder.finish(text);
+    if (!text.empty())
+        take(text);
+    return true;
 }
 
 SavedText SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding,

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "core/FileResult.h"
 #include "core/TextCodec.h"
+#include "core/os/FileReader.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +53,61 @@ struct LoadedText
 // ReadWholeFile), the file then read no further. With progress, the reading is reported.
 LoadedText LoadTextFile(const std::string& path, const SizeCheck& fits = {},
                         const ReadProgress& progress = {});
+
+// How far a pass over a file has got: done of total bytes. Returns false to stop the pass.
+using PassProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// A text file read as LoadTextFile reads it, by the same rules and with the same statuses, in two
+// passes over one opening of the file, so that neither its bytes nor its text is ever held whole:
+// the first decides the encoding and measures the text, the second hands the text over a piece at
+// a time. A file replaced under its name between the passes is not mixed in: both read the file
+// first opened.
+class TextFileReader
+{
+public:
+    // Opens the file at path (UTF-8): CannotOpen when it cannot be opened or is no regular file,
+    // which is then let go unread (see os::FileReader). The left-over copy is looked for either
+    // way.
+    explicit TextFileReader(const std::string& path);
+
+    // How the load stands: its status and reason; the encoding once measured, the stray byte
+    // once decoded; the left-over copy. Its text stays empty: the text goes to decode's take.
+    const LoadedText& loaded() const { return loaded_; }
+
+    // The first pass: reads the file within fits (ReadInPieces: TooLarge when it refuses),
+    // deciding the encoding (DetectEncoding) and measuring the text. progress is told after each
+    // piece, with the size the file reports as total (0 for none); its false ends the pass. True
+    // when the whole file was read; false with status Ok when progress stopped it.
+    bool measure(const SizeCheck& fits, const PassProgress& progress = {});
+    // The text's size in bytes (UTF-8, LF breaks) and its lines (CountLines), once measured.
+    std::uint64_t textBytes() const { return textBytes_; }
+    std::uint64_t textLines() const { return textLines_; }
+
+    // The second pass, after a whole first one: hands take the text a piece at a time (UTF-8, LF
+    // breaks; joined, exactly LoadTextFile's text), each piece a few times kReadPieceBytes at most.
+    // A file that reports no size (under /proc), which gives what it holds at the moment it is
+    // read, was kept by the first pass and is decoded from there, so that both passes see the same
+    // bytes.
+    // progress is told after each piece, with the bytes the first pass read as total; its false
+    // ends the pass. True when the whole text was handed over; false with status Ok when progress
+    // stopped it; CannotOpen when the file could not be read again or no longer holds as many
+    // bytes as the first pass read.
+    bool decode(const std::function<void(std::string_view piece)>& take,
+                const PassProgress& progress = {});
+
+private:
+    // Ends the load with status: CannotOpen for any failure but TooLarge (the window has one
+    // message for a file it could not have).
+    bool fail(const FileResult& result);
+
+    os::FileReader file_;
+    LoadedText loaded_;
+    // The bytes of a file that reports no size, as the first pass read them.
+    std::string kept_;
+    std::uint64_t fileBytes_ = 0;
+    std::uint64_t textBytes_ = 0;
+    std::uint64_t textLines_ = 0;
+};
 
 struct SavedText
 {

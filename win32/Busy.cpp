@@ -147,12 +147,11 @@ public:
         // The windows are enabled again before the dialog goes, so that the system hands the
         // activation back to them and not to another program.
         disabled_.clear();
-        if (window_) {
+        if (shown_)
             owner_.progressWindow_.store(nullptr, std::memory_order_release);
-            window_.reset();
-            if (focus_ && IsWindow(focus_))
-                SetFocus(focus_);
-        }
+        window_.reset();
+        if (shown_ && focus_ && IsWindow(focus_))
+            SetFocus(focus_);
     }
 
     bool advance(std::uint64_t done, std::uint64_t total) override
@@ -164,33 +163,52 @@ public:
 
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
 
-    // The progress window, or nothing while it does not show.
-    HWND window() const { return window_ ? window_->Window() : nullptr; }
-
-    // On the window's thread: opens the progress window once the command has run for the delay,
-    // and moves its bar to the last report.
-    void show()
+    // How long the window's thread may wait for messages: a tick, or less when the progress
+    // window is due sooner, so that it shows when the delay ends.
+    DWORD wait() const
     {
-        if (!window_) {
-            if (owner_.clock_() - start_ < static_cast<std::uint64_t>(kProgressDelayMs))
+        const std::uint64_t ran = owner_.clock_() - start_;
+        if (shown_ || ran >= static_cast<std::uint64_t>(kProgressDelayMs))
+            return kTickMs;
+        return static_cast<DWORD>(
+            std::min<std::uint64_t>(kTickMs, static_cast<std::uint64_t>(kProgressDelayMs) - ran));
+    }
+
+    // The progress window, or nothing while it does not show.
+    HWND window() const { return shown_ ? window_->Window() : nullptr; }
+
+    // On the window's thread: shows the progress window once the command has run for the delay,
+    // or at once, and moves its bar to the last report. A command still running at half the
+    // delay has its window made then, hidden, so that making it (slow under wine) does not
+    // hold back its showing.
+    void show(bool atOnce = false)
+    {
+        if (!shown_) {
+            const std::uint64_t ran = owner_.clock_() - start_;
+            if (!atOnce && ran < static_cast<std::uint64_t>(kProgressDelayMs) / 2)
+                return;
+            make();
+            if (!window_ || (!atOnce && ran < static_cast<std::uint64_t>(kProgressDelayMs)))
                 return;
             open();
-            if (!window_)
-                return;
         }
         window_->show(step_.load(std::memory_order_relaxed));
     }
 
 private:
+    void make()
+    {
+        if (window_)
+            return;
+        window_ = std::make_unique<ProgressWindow>(owner_.windows_.main, caption_, cancelled_);
+        if (!window_->Window())
+            window_.reset();
+    }
+
     void open()
     {
-        const HWND main = owner_.windows_.main;
+        shown_ = true;
         focus_ = GetFocus();
-        window_ = std::make_unique<ProgressWindow>(main, caption_, cancelled_);
-        if (!window_->Window()) {
-            window_.reset();
-            return;
-        }
         for (const HWND window : {owner_.windows_.main, owner_.windows_.help})
             disabled_.push_back(std::make_unique<WindowDisabled>(window));
         owner_.progressWindow_.store(window_->Window(), std::memory_order_release);
@@ -202,6 +220,7 @@ private:
     std::atomic<int> step_{0};
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<ProgressWindow> window_;
+    bool shown_ = false;
     std::vector<std::unique_ptr<WindowDisabled>> disabled_;
     HWND focus_ = nullptr;
 };
@@ -236,38 +255,63 @@ void Win32BusyIndicator::runAside(Progress& progress, const std::function<void()
     // Wakes on every message and on the tick, so that a lost wake-up (a modal loop of the system
     // may drop the thread's message) costs a tick at most.
     while (!worker.ended()) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, kTickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quit = static_cast<int>(message.wParam);
-                continue;
-            }
-            if (!message.hwnd && message.message == kWorkEnded)
-                continue;
-            const HWND progressWindow = shown.window();
-            const bool forProgress =
-                progressWindow && message.hwnd &&
-                (message.hwnd == progressWindow || IsChild(progressWindow, message.hwnd));
-            if (!forProgress && IsInput(message)) {
-                if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
-                    shown.cancel();
-                else if (message.message == WM_DROPFILES)
-                    DragFinish(reinterpret_cast<HDROP>(message.wParam));
-                continue;
-            }
-            // The dialog's own keys (Esc, Enter, Space, Tab) through the dialog manager.
-            if (forProgress && IsDialogMessageW(progressWindow, &message))
-                continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        MsgWaitForMultipleObjectsEx(0, nullptr, shown.wait(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        TakeMessages(shown, quit);
         shown.show();
     }
     // The program's end waits for the command's: the loop that asked for it sees it now.
     if (quit)
         PostQuitMessage(*quit);
     worker.finish();
+}
+
+void Win32BusyIndicator::runOnWindowThread(Progress& progress, const std::function<void()>& step)
+{
+    auto& shown = static_cast<CommandProgress&>(progress);
+    shown.show(true);
+    std::optional<int> quit;
+    // Whatever way the step ends, what came meanwhile is taken: an Esc as the command's cancel.
+    struct Drain
+    {
+        CommandProgress& shown;
+        std::optional<int>& quit;
+        ~Drain()
+        {
+            TakeMessages(shown, quit);
+            if (quit)
+                PostQuitMessage(*quit);
+        }
+    } const drain{shown, quit};
+    step();
+}
+
+void Win32BusyIndicator::TakeMessages(CommandProgress& shown, std::optional<int>& quit)
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            quit = static_cast<int>(message.wParam);
+            continue;
+        }
+        if (!message.hwnd && message.message == kWorkEnded)
+            continue;
+        const HWND progressWindow = shown.window();
+        const bool forProgress =
+            progressWindow && message.hwnd &&
+            (message.hwnd == progressWindow || IsChild(progressWindow, message.hwnd));
+        if (!forProgress && IsInput(message)) {
+            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
+                shown.cancel();
+            else if (message.message == WM_DROPFILES)
+                DragFinish(reinterpret_cast<HDROP>(message.wParam));
+            continue;
+        }
+        // The dialog's own keys (Esc, Enter, Space, Tab) through the dialog manager.
+        if (forProgress && IsDialogMessageW(progressWindow, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
 }
 
 void Win32BusyIndicator::RefreshCursor()

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <windows.h>
 
 namespace torvane::win32 {
@@ -29,6 +30,9 @@ public:
     std::unique_ptr<Progress> beginProgress(std::string_view caption) override;
     // progress must be one this indicator's beginProgress gave.
     void runAside(Progress& progress, const std::function<void()>& work) override;
+    // Opens the progress window at once, runs step, then takes the messages that came meanwhile:
+    // an Esc among them cancels the command, other input is dropped as in runAside.
+    void runOnWindowThread(Progress& progress, const std::function<void()>& step) override;
 
     // True while a command runs: the windows then show the busy cursor.
     bool busy() const { return busyLevel_ > 0; }
@@ -40,6 +44,9 @@ private:
     friend class CommandProgress;
     // Gives the window under the mouse the chance to set its own cursor again.
     static void RefreshCursor();
+    // Takes the thread's waiting messages while a command runs: paints and the progress window's
+    // own go through, an Esc cancels, other input is dropped; a quit is kept in quit.
+    static void TakeMessages(CommandProgress& shown, std::optional<int>& quit);
 
     const ProgramWindows& windows_;
     Clock clock_;

@@ -185,6 +185,12 @@ public:
     // window's: no key, click, paste, drop or shortcut reaches the program, so nothing changes the
     // editor or starts another command. progress is the one beginProgress gave this command.
     virtual void runAside(Progress& progress, const std::function<void()>& work) = 0;
+    // Runs step on the window's thread as a part of the command whose progress is progress: a step
+    // only that thread may take and that may be long (reading the clipboard, which a toolkit may
+    // do without running its loop). The progress window is put up first, at once, since nothing
+    // could show it while the step holds the thread; an Esc pressed meanwhile cancels the command
+    // once the step has ended. No other input reaches the program meanwhile, as in runAside.
+    virtual void runOnWindowThread(Progress& progress, const std::function<void()>& step) = 0;
 };
 
 // A rectangle in screen coordinates, counted from the primary screen's top-left corner.

@@ -17,6 +17,11 @@ namespace torvane {
 // within a fraction of a second.
 inline constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 
+// From this size on, a new text's room takes the editor a noticeable part of a second to reserve
+// (it fills it on the window's thread), and the command around it runs well past the progress
+// delay: its progress window is put up before the reservation, so that it shows from the key.
+inline constexpr std::uint64_t kLongReservationBytes = std::uint64_t(32) << 20;
+
 // Progress captions of the long commands.
 inline constexpr std::string_view kOpenProgress = "Открытие файла";
 inline constexpr std::string_view kPasteProgress = "Вставка текста";

@@ -181,37 +181,54 @@ void MainCommands::openFile(const ChosenFile& file)
     const GiveBackMemory giveBack;
     const BusyCursor busy(front_.busy);
     const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kOpenProgress);
-    // Reading the file is the first third of the command, filling the editor the rest.
-    PhaseProgress reading(*progress, 0, 1, 3);
-    PhaseProgress filling(*progress, 1, 3, 3);
+    // The first pass over the file, which decides its encoding and measures its text, is the first
+    // quarter of the command; the second, which decodes the text into the editor, the rest.
+    PhaseProgress measuring(*progress, 0, 1, 4);
+    PhaseProgress filling(*progress, 1, 4, 4);
 
-    LoadedText loaded;
-    bool cancelled = false;
+    std::optional<TextFileReader> reader;
+    bool measured = false;
     runAside(*progress, [&] {
+        reader.emplace(file.path);
         // A file the editor could not hold is given up as soon as its size, or what has been
         // read of a file that reports none (under /proc), says so: it is never read whole first.
-        loaded = LoadTextFile(
-            file.path,
+        measured = reader->measure(
             [this](std::uint64_t bytes) { return MightHoldFileOf(front_.editor, bytes); },
-            [&reading](std::uint64_t done, std::uint64_t total) {
-                // The bar moves as the file comes in; a cancel is taken once it is read.
-                if (total > 0)
-                    reading.advance(std::min(done, total), total);
+            [&measuring](std::uint64_t done, std::uint64_t total) {
+                return measuring.advance(total > 0 ? std::min(done, total) : 0,
+                                         total > 0 ? total : 1);
             });
-        if (loaded.status == FileStatus::Ok) {
-            EnsureRoomFor(front_.editor, loaded.text);
-            cancelled = !reading.advance(1, 1);
-        }
+        if (measured)
+            EnsureRoomFor(front_.editor, reader->textLines(), reader->textBytes());
     });
-    if (loaded.status == FileStatus::TooLarge)
-        throw std::bad_alloc();
-    if (loaded.status != FileStatus::Ok)
-        throw UserError(WithLeftOverCopy(FileErrorMessage(loaded.status, file.shownName),
-                                         file.shownName, loaded.leftOverCopy));
-    if (cancelled || !replaceEditorText(loaded.text, filling, *progress))
+    const auto throwIfFailed = [&] {
+        const LoadedText& loaded = reader->loaded();
+        if (loaded.status == FileStatus::TooLarge)
+            throw std::bad_alloc();
+        if (loaded.status != FileStatus::Ok)
+            throw UserError(WithLeftOverCopy(FileErrorMessage(loaded.status, file.shownName),
+                                             file.shownName, loaded.leftOverCopy));
+    };
+    throwIfFailed();
+    if (!measured)
         return;
+    // The editor's new document is made on the window's thread, with room for the whole text;
+    // the worker fills it as the text is decoded.
+    std::unique_ptr<EditorLoad> load = beginLoad(*progress, reader->textBytes());
+    bool complete = false;
+    runAside(*progress, [&] {
+        complete = reader->decode([&load](std::string_view piece) { load->append(piece); },
+                                  [&filling](std::uint64_t done, std::uint64_t total) {
+                                      return filling.advance(done, total);
+                                  });
+    });
+    throwIfFailed();
+    if (!complete)
+        return;
+    front_.editor.finishLoad(std::move(load));
+    const LoadedText& loaded = reader->loaded();
     textEncoding_ = loaded.encoding;
-    strayByte_ = std::move(loaded.strayByte);
+    strayByte_ = loaded.strayByte;
     showLineCount();
     // The text is in; the user is told where its earlier, perhaps whole, content lies.
     if (!loaded.leftOverCopy.empty())
@@ -220,7 +237,7 @@ void MainCommands::openFile(const ChosenFile& file)
 
 bool MainCommands::replaceEditorText(std::string& text, Progress& phase, Progress& progress)
 {
-    std::unique_ptr<EditorLoad> load = front_.editor.beginLoad(text.size());
+    std::unique_ptr<EditorLoad> load = beginLoad(progress, text.size());
     bool complete = false;
     runAside(progress, [&] {
         // The text's memory goes back as the load takes it, before the swap.
@@ -232,10 +249,25 @@ bool MainCommands::replaceEditorText(std::string& text, Progress& phase, Progres
     return true;
 }
 
+std::unique_ptr<EditorLoad> MainCommands::beginLoad(Progress& progress, std::uint64_t bytes)
+{
+    if (bytes < kLongReservationBytes)
+        return front_.editor.beginLoad(bytes);
+    std::unique_ptr<EditorLoad> load;
+    runOnWindowThread(progress, [&] { load = front_.editor.beginLoad(bytes); });
+    return load;
+}
+
 void MainCommands::runAside(Progress& progress, const std::function<void()>& work)
 {
     const CommandGate::Shut shut(gate_);
     front_.busy.runAside(progress, work);
+}
+
+void MainCommands::runOnWindowThread(Progress& progress, const std::function<void()>& step)
+{
+    const CommandGate::Shut shut(gate_);
+    front_.busy.runOnWindowThread(progress, step);
 }
 
 void MainCommands::TBut_SaveClick()
@@ -272,17 +304,19 @@ void MainCommands::TBut_PasteClick()
 {
     const GiveBackMemory giveBack;
     const BusyCursor busy(front_.busy);
-    // A cancel puts the selection back, so that the next key does not replace the whole text.
-    const EditorSelection before = front_.editor.selection();
-    front_.editor.selectAll();
-    // A clipboard without text (an image, say) is left as it is, and so is the editor.
-    std::optional<std::string> text = plainClipboardText();
-    if (!text)
-        return;
-
+    // The progress is begun at the key: reading a large clipboard may take seconds.
     const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kPasteProgress);
     PhaseProgress preparing(*progress, 0, 1, 3);
     PhaseProgress filling(*progress, 1, 3, 3);
+    // A cancel puts the selection back, so that the next key does not replace the whole text.
+    const EditorSelection before = front_.editor.selection();
+    front_.editor.selectAll();
+    std::optional<std::string> text;
+    runOnWindowThread(*progress, [&] { text = plainClipboardText(); });
+    // A clipboard without text (an image, say) is left as it is, and so is the editor.
+    if (!text)
+        return;
+
     std::string pasted;
     bool cancelled = false;
     runAside(*progress, [&] {
@@ -304,6 +338,7 @@ void MainCommands::TBut_NumClick()
 {
     const GiveBackMemory giveBack;
     const BusyCursor busy(front_.busy);
+    const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kNumberProgress);
     const NumberingOptions options{FieldText(front_.options.prefix()),
                                    FieldText(front_.options.suffix()),
                                    EmptyLineModeOfItem(front_.options.emptyLineItem()),
@@ -312,6 +347,9 @@ void MainCommands::TBut_NumClick()
     // WorkLines, the working copy of the editor's lines, is the editor's own text read in place:
     // the window takes no input while the command runs, so it stays as it is until the numbered
     // text takes its place. The numbered text is built beside it a piece at a time.
+    // Each step before the work is instant: the text is read where it lies (at most the editor's
+    // gap moves to its end), the count of lines is kept by the editor, and the memory check only
+    // asks for memory it does not touch.
     const std::string_view WorkLines = front_.editor.text();
     const std::uint64_t lineCount = front_.editor.lineCount();
     const std::uint64_t headBytes = options.prefix.size() + options.suffix.size() +
@@ -320,8 +358,7 @@ void MainCommands::TBut_NumClick()
         SaturatingSum(WorkLines.size() + lineCount, SaturatingProduct(lineCount, headBytes));
     EnsureMemoryFor(front_.editor.memoryToHold(lineCount, numberedBytes));
 
-    const std::unique_ptr<Progress> progress = front_.busy.beginProgress(kNumberProgress);
-    std::unique_ptr<EditorLoad> load = front_.editor.beginLoad(numberedBytes);
+    std::unique_ptr<EditorLoad> load = beginLoad(*progress, numberedBytes);
     std::optional<NumberingResult> result;
     runAside(*progress, [&] {
         PieceNumberer numbered(WorkLines, options);

@@ -221,8 +221,14 @@ private:
     // of once the editor holds it; phase reports its progress within progress. False when the
     // user cancelled: the editor then holds what it held before.
     bool replaceEditorText(std::string& text, Progress& phase, Progress& progress);
+    // Begins the editor's new text of about bytes bytes for a long command: a large one with the
+    // progress window up (see kLongReservationBytes).
+    std::unique_ptr<EditorLoad> beginLoad(Progress& progress, std::uint64_t bytes);
     // Runs a long command's work aside with the gate shut.
     void runAside(Progress& progress, const std::function<void()>& work);
+    // Runs a long command's step that only the window's thread may take, with the gate shut and
+    // the progress window up (BusyIndicator::runOnWindowThread).
+    void runOnWindowThread(Progress& progress, const std::function<void()>& step);
     void copySelection();
     void pasteAtSelection();
     // Makes the clipboard plain text: its text is read and put back as its only format. Nothing

@@ -3,7 +3,8 @@
 // hold above the idle window.
 //
 //   build/bin/window_bench [--length BYTES]... [lines...]
-//       (default: 1000000 lines, each of 10 and of 50 bytes, line break included)
+//       (default: 1000000 lines, each of 10 and of 50 bytes, line break included; the progress
+//       window of F9 and F6 shows only where they take long, from about 6000000 lines of 10)
 //
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); under Xvfb with
 // QT_QPA_PLATFORM=xcb it measures the real window, painting included. Each case runs in a child
@@ -19,12 +20,14 @@
 #include "tests/support/ProcessMemory.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <Scintilla.h>
 #include <algorithm>
@@ -119,6 +122,44 @@ double KeyAtTheEnd(TForm1& form)
     return seconds;
 }
 
+// The time from a command's key to its progress window: the first showing of a progress dialog
+// after restart(), in seconds; negative while none has shown.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    void restart()
+    {
+        shownAt = -1;
+        timer_.start();
+    }
+    double shownAt = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (shownAt < 0 && event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched))
+            shownAt = Seconds(timer_);
+        return false;
+    }
+
+private:
+    QElapsedTimer timer_;
+};
+
+// The key-to-progress-window figure of a command that took seconds, beside its target.
+std::string ProgressFigure(const ProgressWatch& watch, double seconds)
+{
+    char line[160];
+    if (watch.shownAt < 0)
+        std::snprintf(line, sizeof line, "no progress window (the command took %.3f s)", seconds);
+    else
+        std::snprintf(line, sizeof line, "progress window %.3f s after the key (target <= 0.5 s)",
+                      watch.shownAt);
+    return line;
+}
+
 // 100 keys at the end right after a load: their median, and the worst of the first 20.
 bench::KeyFigures KeysAfterLoad(TForm1& form)
 {
@@ -164,13 +205,16 @@ int RunCommands(long lines, int length)
     ReturnFreeMemory();
     const double idleMiB = ProcessStatusMiB("VmRSS:");
 
+    ProgressWatch watch;
     QElapsedTimer timer;
     answer = input;
     ResetPeak();
     timer.start();
+    watch.restart();
     form.TBut_OpenClick();
     Settle();
     const double open = Seconds(timer);
+    const std::string openProgress = ProgressFigure(watch, open);
     const double openPeakMiB = ProcessStatusMiB("VmHWM:") - idleMiB;
     const bench::KeyFigures openKeys = KeysAfterLoad(form);
     const QString status = form.Lab_Count->text();
@@ -178,9 +222,11 @@ int RunCommands(long lines, int length)
     ReturnFreeMemory();
     ResetPeak();
     timer.start();
+    watch.restart();
     form.TBut_NumClick();
     Settle();
     const double number = Seconds(timer);
+    const std::string numberProgress = ProgressFigure(watch, number);
     const double numberPeakMiB = ProcessStatusMiB("VmHWM:") - idleMiB;
     const bench::KeyFigures numberKeys = KeysAfterLoad(form);
 
@@ -196,20 +242,39 @@ int RunCommands(long lines, int length)
                a.readAll() == b.readAll();
     }();
 
+    // F6 with the numbered text on the clipboard, held by this process (the offscreen platform's
+    // clipboard, or the X selection this program owns).
+    {
+        QFile numbered(numberedByCli);
+        if (!numbered.open(QIODevice::ReadOnly))
+            return 1;
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(numbered.readAll()));
+    }
+    ReturnFreeMemory();
+    timer.start();
+    watch.restart();
+    form.TBut_PasteClick();
+    Settle();
+    const double paste = Seconds(timer);
+    const std::string pasteProgress = ProgressFigure(watch, paste);
+    QGuiApplication::clipboard()->clear();
+
     std::printf(
         "%8ld lines of %2d bytes, %5.1f MiB (%s); torvane-number %.3f s\n"
-        "    open  %6.3f s = %5.1fx torvane-number (target <= 5x)\n"
-        "    F9    %6.3f s = %5.1fx torvane-number (target <= 5x)\n"
+        "    open  %6.3f s = %5.1fx torvane-number (target <= 2x); %s\n"
+        "    F9    %6.3f s = %5.1fx torvane-number (target <= 5x); %s\n"
         "    save  %6.3f s; saved file %s torvane-number's\n"
+        "    F6 of the numbered text %.3f s; %s\n"
         "    key at the end after open: median %.3f ms (target < 1), worst of first 20 %.3f ms "
         "(target < 10)\n"
         "    key at the end after F9:   median %.3f ms (target < 1), worst of first 20 %.3f ms "
         "(target < 10)\n"
         "    memory above the idle window (%.1f MiB): open %.1f MiB = %.2fx the text "
-        "(target <= 2.5x); F9 %.1f MiB = %.2fx the numbered text (target <= 3x)\n"
+        "(target <= 1.5x); F9 %.1f MiB = %.2fx the numbered text (target <= 3x)\n"
         "    status after open: %s\n",
         lines, length, textMiB, qPrintable(QGuiApplication::platformName()), cli, open, open / cli,
-        number, number / cli, save, same ? "equals" : "DIFFERS FROM", openKeys.median * 1e3,
+        openProgress.c_str(), number, number / cli, numberProgress.c_str(), save,
+        same ? "equals" : "DIFFERS FROM", paste, pasteProgress.c_str(), openKeys.median * 1e3,
         openKeys.worstOfFirst * 1e3, numberKeys.median * 1e3, numberKeys.worstOfFirst * 1e3,
         idleMiB, openPeakMiB, openPeakMiB / textMiB, numberPeakMiB, numberPeakMiB / numberedMiB,
         qPrintable(status));

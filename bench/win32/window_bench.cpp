@@ -20,6 +20,7 @@
 
 #include <Scintilla.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 // After windows.h, whose types it takes.
@@ -144,6 +146,56 @@ bench::KeyFigures KeysAfterLoad(TForm1& form)
                                 [&form] { form.Editor().editor().undo(); });
 }
 
+// The time from a command's key to its progress window, watched from a thread of its own since the
+// command holds the window's thread: negative while none has shown since restart().
+class ProgressWatch
+{
+public:
+    explicit ProgressWatch(const Win32BusyIndicator& busy)
+        : busy_(busy), thread_([this] {
+              while (!stop_.load()) {
+                  const double start = start_.load();
+                  if (start > 0 && shownAt_.load() < 0 && busy_.progressWindow())
+                      shownAt_.store(Now() - start);
+                  Sleep(1);
+              }
+          })
+    {}
+    ~ProgressWatch()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    ProgressWatch(const ProgressWatch&) = delete;
+    ProgressWatch& operator=(const ProgressWatch&) = delete;
+
+    void restart()
+    {
+        shownAt_.store(-1);
+        start_.store(Now());
+    }
+    // The figure of a command that took seconds, beside its target.
+    std::string figure(double seconds) const
+    {
+        char line[160];
+        if (shownAt_.load() < 0)
+            std::snprintf(line, sizeof line, "no progress window (the command took %.3f s)",
+                          seconds);
+        else
+            std::snprintf(line, sizeof line,
+                          "progress window %.3f s after the key (target <= 0.5 s)",
+                          shownAt_.load());
+        return line;
+    }
+
+private:
+    const Win32BusyIndicator& busy_;
+    std::atomic<double> start_{0};
+    std::atomic<double> shownAt_{-1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 std::string ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -187,21 +239,31 @@ int RunCommands(long lines, int length)
     Settle(form.Window());
     const double idleMiB = MiB(Memory().WorkingSetSize);
 
+    // The memory the system has promised the process (its commit charge), which pages given back
+    // with MEM_RESET keep: the peak of the open, the first command, is the peak since the start.
+    const double idleCommitMiB = MiB(Memory().PagefileUsage);
+
+    ProgressWatch watch(busy);
     dialogs.answer = input;
     const bool peaksReset = ResetPeak();
     double start = Now();
+    watch.restart();
     form.Commands().run([&] { form.Commands().TBut_OpenClick(); });
     Settle(form.Window());
     const double open = Now() - start;
+    const std::string openProgress = watch.figure(open);
     const double openPeakMiB = MiB(Memory().PeakWorkingSetSize) - idleMiB;
+    const double openCommitMiB = MiB(Memory().PeakPagefileUsage) - idleCommitMiB;
     const bench::KeyFigures openKeys = KeysAfterLoad(form);
     const std::string status = ControlText(form.Lab_Count);
 
     ResetPeak();
     start = Now();
+    watch.restart();
     form.Commands().run([&] { form.Commands().TBut_NumClick(); });
     Settle(form.Window());
     const double number = Now() - start;
+    const std::string numberProgress = watch.figure(number);
     const double numberPeakMiB = MiB(Memory().PeakWorkingSetSize) - idleMiB;
     const bench::KeyFigures numberKeys = KeysAfterLoad(form);
 
@@ -212,22 +274,36 @@ int RunCommands(long lines, int length)
     const double save = Now() - start;
     const bool same = ReadAll(folder / L"output.txt") == ReadAll(folder / L"numbered.txt");
 
+    // F6 with the numbered text on the system's clipboard.
+    clipboard.setText(ReadAll(folder / L"numbered.txt"));
+    start = Now();
+    watch.restart();
+    form.Commands().run([&] { form.Commands().TBut_PasteClick(); });
+    Settle(form.Window());
+    const double paste = Now() - start;
+    const std::string pasteProgress = watch.figure(paste);
+    clipboard.setText({});
+
     std::printf(
         "%8ld lines of %2d bytes, %5.1f MiB; torvane-number.exe %.3f s\n"
-        "    open  %6.3f s = %5.1fx torvane-number (target <= 10x)\n"
-        "    F9    %6.3f s = %5.1fx torvane-number (target <= 10x)\n"
+        "    open  %6.3f s = %5.1fx torvane-number (target <= 3x); %s\n"
+        "    F9    %6.3f s = %5.1fx torvane-number (target <= 10x); %s\n"
         "    save  %6.3f s; saved file %s torvane-number's\n"
+        "    F6 of the numbered text %.3f s; %s\n"
         "    key at the end after open: median %.3f ms (target < 1), worst of first 20 %.3f ms "
         "(target < 10)\n"
         "    key at the end after F9:   median %.3f ms (target < 1), worst of first 20 %.3f ms "
         "(target < 10)\n"
-        "    memory above the idle window (%.1f MiB): open %.1f MiB = %.2fx the text; "
-        "F9 %.1f MiB = %.2fx the numbered text%s\n"
+        "    memory above the idle window (%.1f MiB): open %.1f MiB = %.2fx the text "
+        "(target <= 1.5x), its commit charge %.1f MiB = %.2fx; F9 %.1f MiB = %.2fx the numbered "
+        "text%s\n"
         "    status after open: %s\n",
-        lines, length, textMiB, cli, open, open / cli, number, number / cli, save,
-        same ? "equals" : "DIFFERS FROM", openKeys.median * 1e3, openKeys.worstOfFirst * 1e3,
+        lines, length, textMiB, cli, open, open / cli, openProgress.c_str(), number, number / cli,
+        numberProgress.c_str(), save, same ? "equals" : "DIFFERS FROM", paste,
+        pasteProgress.c_str(), openKeys.median * 1e3, openKeys.worstOfFirst * 1e3,
         numberKeys.median * 1e3, numberKeys.worstOfFirst * 1e3, idleMiB, openPeakMiB,
-        openPeakMiB / textMiB, numberPeakMiB, numberPeakMiB / numberedMiB,
+        openPeakMiB / textMiB, openCommitMiB, openCommitMiB / textMiB, numberPeakMiB,
+        numberPeakMiB / numberedMiB,
         peaksReset ? "" : " (peaks since the start: the system keeps no resettable peak)",
         status.c_str());
     std::fflush(stdout);

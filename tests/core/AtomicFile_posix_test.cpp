@@ -2,6 +2,7 @@
 // links, devices, and failures staged with child processes and small file systems.
 
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "core/TextFile.h"
 #include "core/os/File.h"
 #include "tests/core/FileTestSupport.h"

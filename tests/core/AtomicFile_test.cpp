@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "core/TextFile.h"
 #include "tests/core/FileTestSupport.h"
 

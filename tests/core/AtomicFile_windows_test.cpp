@@ -1,6 +1,7 @@
 // The atomic replace where Windows differs: wide names, sharing modes, file attributes.
 
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <filesystem>

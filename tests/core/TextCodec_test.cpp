@@ -1,4 +1,5 @@
 #include "core/TextCodec.h"
+#include "core/TextLines.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -326,6 +327,123 @@ TEST(TextCodec, LineBreaks)
     };
     for (const auto& [in, out] : crlf)
         EXPECT_EQ(LfToCrLf(in), out) << in;
+}
+
+// What LoadTextFile makes of a whole file read in encoding: the text and the stray byte.
+struct WholeText
+{
+    std::string text;
+    std::string stray;
+};
+
+WholeText DecodedWhole(std::string_view bytes, TextEncoding encoding)
+{
+    const std::string_view stray = StrayByte(bytes, encoding);
+    bytes.remove_suffix(stray.size());
+    return {NormalizeLineBreaks(DecodeText(bytes, encoding)), std::string(stray)};
+}
+
+// The file's bytes cut at the given places, in order.
+std::vector<std::string_view> Pieces(std::string_view bytes, const std::vector<std::size_t>& cuts)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        pieces.push_back(bytes.substr(from, cut - from));
+        from = cut;
+    }
+    pieces.push_back(bytes.substr(from));
+    return pieces;
+}
+
+// Feeds the pieces through a StreamDecoder in encoding and through an EncodingDetector, and
+// compares each with what the whole file gives.
+void ExpectStreamedAsWhole(const std::string& bytes, const std::vector<std::size_t>& cuts,
+                           const std::string& label)
+{
+    const std::vector<std::string_view> pieces = Pieces(bytes, cuts);
+    for (const TextEncoding encoding :
+         {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16Le, TextEncoding::Utf16Be,
+          TextEncoding::Windows1251}) {
+        StreamDecoder decoder(encoding);
+        std::string text;
+        for (const std::string_view piece : pieces)
+            decoder.decode(piece, text);
+        const std::string stray = decoder.finish(text);
+        const WholeText whole = DecodedWhole(bytes, encoding);
+        EXPECT_EQ(text, whole.text) << label << " decoded as " << Name(encoding);
+        EXPECT_EQ(stray, whole.stray) << label << " decoded as " << Name(encoding);
+    }
+    EncodingDetector detector;
+    for (const std::string_view piece : pieces)
+        detector.add(piece);
+    detector.finish();
+    const TextEncoding detected = DetectEncoding(bytes);
+    const WholeText whole = DecodedWhole(bytes, detected);
+    EXPECT_EQ(Name(detector.encoding()), std::string(Name(detected))) << label;
+    EXPECT_EQ(detector.textBytes(), whole.text.size()) << label;
+    EXPECT_EQ(detector.textLines(), CountLines(whole.text)) << label;
+}
+
+// Every file cut in two and in three anywhere, and byte by byte, reads as the whole file does:
+// a cut within a UTF-8 sequence, a surrogate pair, a CR LF, the byte-order mark or before a stray
+// byte changes nothing, in any encoding.
+TEST(TextCodec, AFileReadInPiecesDecodesAndMeasuresAsTheWholeFile)
+{
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"empty", ""},
+        {"one byte", "\xFF"},
+        {"UTF-8, sequences of 2, 3 and 4 bytes", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\nb"},
+        {"UTF-8 mark, and U+FEFF later kept", "\xEF\xBB\xBFx\r\n\xEF\xBB\xBFy"},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF"},
+        {"the start of a UTF-8 mark", "\xEF\xBB"},
+        {"UTF-8 ending within a sequence", "ab\r\xE2\x82"},
+        {"ill-formed UTF-8 after a mark", "\xEF\xBB\xBF\xC3\xA9\xFF\xE2\x82\r"},
+        {"Windows-1251", "\xCF\xF0\xE8\r\r\n\x98\xE2\x82"},
+        {"lone CRs and LFs", "\r\r\n\n\r"},
+        {"UTF-16 LE: pair, lone surrogates, CR LF",
+         "\xFF\xFE"
+         "a\0\x3D\xD8\x00\xDE\x3D\xD8\r\0\n\0\x00\xDE\r\0"s},
+        {"UTF-16 BE of odd length", "\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n\xFE\xFF\n"s},
+        {"UTF-16 LE mark and a stray byte", "\xFF\xFE\n"s},
+        {"UTF-16 LE ending in a high surrogate", "\xFF\xFEx\0\x3D\xD8"s},
+    };
+    for (const auto& [name, bytes] : files) {
+        ExpectStreamedAsWhole(bytes, {}, name);
+        std::vector<std::size_t> eachByte;
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut)
+            eachByte.push_back(cut);
+        ExpectStreamedAsWhole(bytes, eachByte, std::string(name) + ", byte by byte");
+        for (std::size_t first = 0; first <= bytes.size(); ++first) {
+            for (std::size_t second = first; second <= bytes.size(); ++second)
+                ExpectStreamedAsWhole(bytes, {first, second},
+                                      std::string(name) + ", cut at " + std::to_string(first) +
+                                          " and " + std::to_string(second));
+        }
+    }
+}
+
+// Seeded files of the bytes that begin and end characters, breaks and marks, cut anywhere.
+TEST(TextCodec, AnyBytesReadInPiecesDecodeAsTheWholeFile)
+{
+    const std::string alphabet =
+        "\r\n\0a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\xD8\xDC\xFF\xFE\xEF\xBB\xBF\x80\xED\xA0"s;
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const std::size_t length = random() % 24;
+        // A mark in front now and then, so that each encoding is detected.
+        const std::string_view marks[] = {"", kUtf8Bom, kUtf16LeBom, kUtf16BeBom};
+        bytes.append(marks[random() % 4]);
+        for (std::size_t i = 0; i < length; ++i)
+            bytes.push_back(alphabet[random() % alphabet.size()]);
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 0; at < bytes.size(); at += 1 + random() % 5)
+            cuts.push_back(at);
+        ExpectStreamedAsWhole(bytes, cuts, "round " + std::to_string(round));
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }
 
 } // namespace

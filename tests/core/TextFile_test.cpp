@@ -1,10 +1,14 @@
 #include "core/AtomicFile.h"
 #include "core/TextFile.h"
+#include "core/TextLines.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/ProcessMemory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #ifndef _WIN32
@@ -223,6 +227,113 @@ TEST(TextFile, ALoadStopsAtTheCallersBound)
             EXPECT_LE(asked.back(), c.bound + kReadPieceBytes) << "read on past the bound";
             EXPECT_TRUE(loaded.text.empty());
         }
+    }
+}
+
+// A text of many reading pieces in each encoding, with characters and CR LF breaks across the
+// pieces' ends: the reader measures it as LoadTextFile's text, and hands it over in pieces, none
+// of them the whole text, that join into that text.
+TEST(TextFile, AReaderMeasuresTheTextAndHandsItOverInPieces)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 4 * kReadPieceBytes; ++i)
+        text += "строка " + std::to_string(i) + (i % 5 == 0 ? "\r" : "\n");
+    text += "\xF0\x9F\x98\x80 and no break";
+    for (const TextEncoding asked :
+         {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16Le, TextEncoding::Utf16Be,
+          TextEncoding::Windows1251}) {
+        TextEncoding encoding = asked;
+        const std::string path = dir.file("many.txt");
+        WriteBytes(path, EncodeText(text, encoding) + (asked == TextEncoding::Utf16Be ? "\n" : ""));
+        SCOPED_TRACE(static_cast<int>(asked));
+        const LoadedText whole = LoadTextFile(path);
+        ASSERT_EQ(whole.status, FileStatus::Ok);
+
+        TextFileReader reader(path);
+        std::vector<std::uint64_t> measured;
+        ASSERT_TRUE(reader.measure({}, [&](std::uint64_t done, std::uint64_t) {
+            measured.push_back(done);
+            return true;
+        }));
+        EXPECT_EQ(reader.loaded().encoding, whole.encoding);
+        EXPECT_EQ(reader.textBytes(), whole.text.size());
+        EXPECT_EQ(reader.textLines(), CountLines(whole.text));
+        EXPECT_GT(measured.size(), 1u);
+
+        std::string joined;
+        std::size_t pieces = 0;
+        std::size_t largest = 0;
+        EXPECT_TRUE(reader.decode([&](std::string_view piece) {
+            joined.append(piece);
+            ++pieces;
+            largest = std::max(largest, piece.size());
+        }));
+        EXPECT_TRUE(joined == whole.text);
+        EXPECT_EQ(reader.loaded().strayByte, whole.strayByte);
+        EXPECT_GT(pieces, 1u);
+        EXPECT_LE(largest, 3 * kReadPieceBytes + 1);
+    }
+}
+
+// What happens to the file between the passes: a file put in its place under its name is not
+// mixed in, and a file whose length changed is refused rather than read as what was measured. A
+// stop asked in either pass ends the read with nothing failed. On Windows the opened file can be
+// neither replaced nor written meanwhile, and stays as it was.
+TEST(TextFile, AReaderReadsTheFileItOpenedOrRefusesIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    const std::string first = std::string(3 * kReadPieceBytes, 'a') + "\r\nfirst";
+    const struct
+    {
+        const char* name;
+        // Returns whether the change was made.
+        std::function<bool()> change;
+        bool refused;
+    } cases[] = {
+        {"nothing", [] { return false; }, false},
+        {"another file put in its place",
+         [&] {
+             WriteBytes(dir.file("other.txt"), "other");
+             std::error_code error;
+             std::filesystem::rename(dir.file("other.txt"), path, error);
+             return !error;
+         },
+         false},
+#ifndef _WIN32
+        {"cut shorter", [&] { return ::truncate(path.c_str(), 10) == 0; }, true},
+        {"grown", [&] { return ::truncate(path.c_str(), first.size() + 1) == 0; }, true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, first);
+        std::string text;
+        bool decoded = false;
+        {
+            TextFileReader reader(path);
+            ASSERT_TRUE(reader.measure({}));
+            const bool changed = c.change();
+            decoded = reader.decode([&](std::string_view piece) { text.append(piece); });
+            EXPECT_EQ(decoded, !(changed && c.refused));
+            EXPECT_EQ(reader.loaded().status, decoded ? FileStatus::Ok : FileStatus::CannotOpen);
+        }
+        if (decoded)
+            EXPECT_TRUE(text == NormalizeLineBreaks(first));
+    }
+
+    WriteBytes(path, first);
+    for (const int stopIn : {1, 2}) {
+        TextFileReader reader(path);
+        const auto stop = [&](int pass) {
+            return [stopIn, pass](std::uint64_t, std::uint64_t) { return stopIn != pass; };
+        };
+        const bool measured = reader.measure({}, stop(1));
+        EXPECT_EQ(measured, stopIn != 1);
+        if (measured)
+            EXPECT_FALSE(reader.decode([](std::string_view) {}, stop(2)));
+        EXPECT_EQ(reader.loaded().status, FileStatus::Ok);
     }
 }
 

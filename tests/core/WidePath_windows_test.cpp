@@ -3,6 +3,7 @@
 // must be the one the program opens and saves, never one named with U+FFFD in its place.
 
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "core/TextFile.h"
 #include "core/os/Folders.h"
 #include "core/os/WidePath.h"

@@ -173,6 +173,10 @@ public:
             work();
         });
     }
+    void runOnWindowThread(Progress& progress, const std::function<void()>& step) override
+    {
+        busy_.runOnWindowThread(*static_cast<Reports&>(progress).shown, step);
+    }
 
 private:
     struct Reports final : Progress

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -20,6 +21,17 @@
 #include <vector>
 
 namespace torvane::testing {
+
+// The steps of a command that the fakes log in order, where a test asks for them: the progress
+// begun, work run aside or on the window's thread, the clipboard read, the editor's text read in
+// place, a new text begun.
+using StepLog = std::vector<std::string>;
+
+inline void LogStep(StepLog* log, const char* step)
+{
+    if (log)
+        log->emplace_back(step);
+}
 
 class FakeEditor final : public EditorText
 {
@@ -39,9 +51,16 @@ public:
     std::vector<std::string> undoSteps;
     // The most bytes memoryToHold was asked about.
     mutable std::uint64_t largestBytesAsked = 0;
+    // Called with each piece a load takes, before it takes it.
+    std::function<void(std::string_view piece)> whileLoading;
+    StepLog* steps = nullptr;
 
     std::uint64_t lineCount() const override { return CountLines(text_); }
-    std::string_view text() const override { return text_; }
+    std::string_view text() const override
+    {
+        LogStep(steps, "text read");
+        return text_;
+    }
     std::string selectedText() const override
     {
         return text_.substr(selectionStart, selectionEnd - selectionStart);
@@ -66,6 +85,7 @@ public:
     }
     std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes) override
     {
+        LogStep(steps, "load begun");
         roomAsked = bytes;
         piecesTaken = 0;
         return std::make_unique<Load>(*this);
@@ -122,6 +142,8 @@ private:
         explicit Load(FakeEditor& editor) : editor_(editor) {}
         void append(std::string_view bytes) override
         {
+            if (editor_.whileLoading)
+                editor_.whileLoading(bytes);
             ++editor_.piecesTaken;
             built.append(bytes);
         }
@@ -196,9 +218,11 @@ public:
     std::optional<std::string> content;
     bool busy = false; // another program holds the clipboard
     int writes = 0;
+    StepLog* steps = nullptr;
 
     std::optional<std::string> text() override
     {
+        LogStep(steps, "clipboard read");
         if (busy)
             throw UserError("Cannot open clipboard");
         return content;
@@ -242,8 +266,11 @@ public:
         ++uses;
     }
     void endBusy() override { --depth; }
+    StepLog* steps = nullptr;
+
     std::unique_ptr<Progress> beginProgress(std::string_view caption) override
     {
+        LogStep(steps, "progress");
         captions.emplace_back(caption);
         return std::make_unique<Reporter>(*this);
     }
@@ -253,11 +280,17 @@ public:
 
     void runAside(Progress&, const std::function<void()>& work) override
     {
+        LogStep(steps, "aside");
         ++workersRun;
         Worker worker(work, {});
         if (whileAside)
             whileAside();
         worker.finish();
+    }
+    void runOnWindowThread(Progress&, const std::function<void()>& step) override
+    {
+        LogStep(steps, "window step");
+        step();
     }
 
 private:
@@ -330,7 +363,13 @@ struct FakeWindow
         : commands(
               {editor, options, status, dialogs, clipboard, errors, busy, screens, frame, help},
               std::move(settingsPath))
-    {}
+    {
+        editor.steps = &steps;
+        clipboard.steps = &steps;
+        busy.steps = &steps;
+    }
+
+    StepLog steps;
 
     FakeEditor editor;
     FakeOptions options;

@@ -10,6 +10,7 @@
 #include "window/MainCommands.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <unistd.h>
@@ -315,6 +316,37 @@ TEST(MainCommandsTest, ACancelledCommandLeavesEverythingAsItWas)
     }
 }
 
+// A long command shows its progress from the key: the progress is begun before the clipboard is
+// read, the editor's text is read in place or a new text is begun, and what may be long runs as a
+// part of it: aside, or, for the clipboard, which only the window's thread may read, on that
+// thread with the progress window up.
+TEST(MainCommandsTest, ALongCommandBeginsItsProgressBeforeAnythingLong)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("in.txt"), "one\r\ntwo\r\n");
+    const struct
+    {
+        const char* name;
+        void (MainCommands::*handler)();
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"open", &MainCommands::TBut_OpenClick, {"progress", "aside", "load begun", "aside"}},
+        {"paste",
+         &MainCommands::TBut_PasteClick,
+         {"progress", "window step", "clipboard read", "aside", "load begun", "aside"}},
+        {"number", &MainCommands::TBut_NumClick, {"progress", "text read", "load begun", "aside"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w->editor.text_ = "a\nb\n";
+        w->clipboard.content = "pasted\n";
+        w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
+        EXPECT_TRUE(w->commands.run([&] { (w->commands.*c.handler)(); }));
+        EXPECT_EQ(w->steps, c.steps);
+    }
+}
+
 TEST(MainCommandsTest, NothingAskedOfTheWindowRunsInsideARunningCommand)
 {
     Window w;
@@ -393,6 +425,42 @@ TEST(MainCommandsTest, ATextThatCannotBeHeldIsRefusedBeforeTheEditorIsTouched)
 }
 
 #ifdef __linux__
+// An open decodes the file into the editor as it reads it: when the editor takes the first piece
+// of the text, the process holds neither the file's bytes nor its text whole.
+TEST(MainCommandsTest, AnOpenHoldsNeitherTheFileNorItsTextWhole)
+{
+    testing::TempDir files;
+    const std::string path = files.file("big.txt");
+    constexpr int kMiB = 64;
+    {
+        std::string megabyte;
+        while (megabyte.size() + 40 <= (1 << 20))
+            megabyte += "строка of a text that is opened\r\n";
+        megabyte.append((1 << 20) - megabyte.size(), 'x');
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < kMiB; ++i)
+            out << megabyte;
+    }
+    Window w;
+    const double before = testing::ProcessStatusMiB("VmRSS:");
+    double atFirstPiece = -1;
+    w->editor.whileLoading = [&](std::string_view) {
+        if (atFirstPiece < 0)
+            atFirstPiece = testing::ProcessStatusMiB("VmRSS:");
+    };
+    w->dialogs.openAnswers.push_back(ChosenFile{path, path});
+    w->commands.TBut_OpenClick();
+
+    EXPECT_TRUE(w->errors.messages.empty());
+    // Each CR LF but the text's last line's end (it has none) became one LF.
+    EXPECT_EQ(w->editor.text_.size(), (std::size_t(kMiB) << 20) - (w->editor.lineCount() - 1));
+    EXPECT_LT(atFirstPiece - before, kMiB / 4)
+        << "MiB held when the editor took its first piece of a " << kMiB << " MiB file";
+    // A text this large is given its room with the progress window up.
+    EXPECT_EQ(w->steps, (std::vector<std::string>{"progress", "aside", "window step", "load begun",
+                                                  "aside"}));
+}
+
 // A file that reports no size is weighed as it is read: pagemap (size 0, and as long as the whole
 // address space) is refused from its first pieces with the out-of-memory message, never read whole
 // before the check, and the editor keeps its text.
