@@ -246,7 +246,8 @@ void TForm1::applyScale()
         SetFont(control, windowFont_.get());
     RGr_Align.setFont(windowFont_.get());
     RGr_Empty.setFont(windowFont_.get());
-    for (const HWND control : {REdit, Edit_Befor, Edit_After})
+    // The editor takes its font through its styles (ScintillaEditor), not WM_SETFONT.
+    for (const HWND control : {Edit_Befor, Edit_After})
         SetFont(control, editorFont_.get());
 
     const int edge = Scaled(kToolImageEdge, Dpi());
