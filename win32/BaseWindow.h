@@ -31,10 +31,16 @@ public:
     HWND Window() const { return window_; }
 
 protected:
+    // A window still open is destroyed here, after the derived part is gone: its last messages
+    // (WM_DESTROY, WM_NCDESTROY, ...) go to DefWindowProc, never to the derived HandleMessage. A
+    // derived window whose own messages must see the end destroys the window in its destructor.
     ~BaseWindow()
     {
-        if (window_)
-            DestroyWindow(window_);
+        if (!window_)
+            return;
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+        window_ = nullptr;
     }
 
     // Registers the window class once per process.

@@ -246,7 +246,8 @@ void TForm1::applyScale()
         SetFont(control, windowFont_.get());
     RGr_Align.setFont(windowFont_.get());
     RGr_Empty.setFont(windowFont_.get());
-    for (const HWND control : {REdit, Edit_Befor, Edit_After})
+    // The editor takes its font through its styles (ScintillaEditor), not WM_SETFONT.
+    for (const HWND control : {Edit_Befor, Edit_After})
         SetFont(control, editorFont_.get());
 
     const int edge = Scaled(kToolImageEdge, Dpi());
@@ -478,50 +479,90 @@ void TForm1::moveFocus(HWND next)
         SendMessageW(next, EM_SETSEL, 0, -1);
 }
 
+void TForm1::onCommand(int id, int code, HWND from)
+{
+    // The editor's own commands to its parent (SCEN_CHANGE and the like) say nothing the change
+    // event does not.
+    if (from && from == REdit)
+        return;
+    if (from && code == BN_CLICKED && (RGr_Align.owns(from) || RGr_Empty.owns(from))) {
+        (RGr_Align.owns(from) ? RGr_Align : RGr_Empty).choiceChanged();
+        return;
+    }
+    // From the toolbar, or from the hidden menu's keys (no control, code 1).
+    if (id >= kFirstCommandId && id < kFirstCommandId + static_cast<int>(kCommandCount) &&
+        (from == ToolBar1 || (!from && code == 1)))
+        runCommand(static_cast<std::size_t>(id - kFirstCommandId));
+}
+
+void TForm1::onNotify(NMHDR& header)
+{
+    if (header.hwndFrom && header.hwndFrom == REdit) {
+        editor_.notified(header);
+        return;
+    }
+    if (header.code == TTN_GETDISPINFOW) {
+        const auto index = static_cast<std::size_t>(header.idFrom - kFirstCommandId);
+        if (header.idFrom >= static_cast<UINT_PTR>(kFirstCommandId) && index < kCommandCount)
+            reinterpret_cast<NMTTDISPINFOW&>(header).lpszText = hints_[index].data();
+    }
+}
+
+HBRUSH TForm1::fieldBackground(HWND control, HDC context) const
+{
+    if (control != Edit_Befor && control != Edit_After)
+        return nullptr;
+    SetBkColor(context, kLightGrey);
+    return lightGrey_.get();
+}
+
+void TForm1::limitTracking(MINMAXINFO& limits) const
+{
+    // The minimum width holds the designed layout at the window's scale.
+    const RECT frame = frameAround();
+    limits.ptMinTrackSize.x =
+        Scaled(kMinimumWidth - kDesignFrameWidth, Dpi()) + frame.right - frame.left;
+}
+
+void TForm1::onActivate(WORD state, bool minimised)
+{
+    if (state == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(Window(), focus))
+            lastFocus_ = focus;
+    } else if (!minimised) {
+        restoreFocus();
+    }
+}
+
+void TForm1::restoreFocus()
+{
+    SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : REdit);
+}
+
+void TForm1::onDestroy()
+{
+    services_.windows.main = nullptr;
+    if (services_.endsProgram)
+        PostQuitMessage(0);
+}
+
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (LRESULT result = 0; HandleSharedMessage(message, wParam, lParam, result))
         return result;
     switch (message) {
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        const auto from = reinterpret_cast<HWND>(lParam);
-        // The editor's own commands to its parent (SCEN_CHANGE and the like) say nothing the
-        // change event does not.
-        if (from && from == REdit)
-            return 0;
-        if (from && code == BN_CLICKED && (RGr_Align.owns(from) || RGr_Empty.owns(from))) {
-            (RGr_Align.owns(from) ? RGr_Align : RGr_Empty).choiceChanged();
-            return 0;
-        }
-        // From the toolbar, or from the hidden menu's keys (no control, code 1).
-        if (id >= kFirstCommandId && id < kFirstCommandId + static_cast<int>(kCommandCount) &&
-            (from == ToolBar1 || (!from && code == 1)))
-            runCommand(static_cast<std::size_t>(id - kFirstCommandId));
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
-    }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->hwndFrom && header->hwndFrom == REdit) {
-            editor_.notified(*header);
-            return 0;
-        }
-        if (header->code == TTN_GETDISPINFOW) {
-            const auto index = static_cast<std::size_t>(header->idFrom - kFirstCommandId);
-            if (header->idFrom >= static_cast<UINT_PTR>(kFirstCommandId) && index < kCommandCount)
-                reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = hints_[index].data();
-        }
+    case WM_NOTIFY:
+        onNotify(*reinterpret_cast<NMHDR*>(lParam));
         return 0;
-    }
-    case WM_CTLCOLOREDIT: {
-        const auto control = reinterpret_cast<HWND>(lParam);
-        if (control == Edit_Befor || control == Edit_After) {
-            SetBkColor(reinterpret_cast<HDC>(wParam), kLightGrey);
-            return reinterpret_cast<LRESULT>(lightGrey_.get());
-        }
+    case WM_CTLCOLOREDIT:
+        if (const HBRUSH background =
+                fieldBackground(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+            return reinterpret_cast<LRESULT>(background);
         break;
-    }
     case WM_SIZE:
         placeControls();
         return 0;
@@ -530,29 +571,19 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SendMessageW(REdit, WM_SYSCOLORCHANGE, wParam, lParam);
         editor_.systemChanged();
         return 0;
-    case WM_GETMINMAXINFO: {
-        // The minimum width holds the designed layout at the window's scale.
-        const RECT frame = frameAround();
-        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize.x =
-            Scaled(kMinimumWidth - kDesignFrameWidth, Dpi()) + frame.right - frame.left;
+    case WM_GETMINMAXINFO:
+        limitTracking(*reinterpret_cast<MINMAXINFO*>(lParam));
         return 0;
-    }
     case WM_NEXTDLGCTL:
         // The dialog manager moves the focus through this message (Tab, Shift+Tab).
         moveFocus(LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
                                  : GetNextDlgTabItem(Window(), GetFocus(), wParam != 0));
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            if (focus && IsChild(Window(), focus))
-                lastFocus_ = focus;
-        } else if (!HIWORD(wParam)) {
-            SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : REdit);
-        }
+        onActivate(LOWORD(wParam), HIWORD(wParam) != 0);
         return 0;
     case WM_SETFOCUS:
-        SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : REdit);
+        restoreFocus();
         return 0;
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
@@ -561,9 +592,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         onClose();
         return 0;
     case WM_DESTROY:
-        services_.windows.main = nullptr;
-        if (services_.endsProgram)
-            PostQuitMessage(0);
+        onDestroy();
         return 0;
     default:
         break;

@@ -105,6 +105,24 @@ private:
     void applyScale();
     void placeControls();
     void runCommand(std::size_t index);
+    // HandleMessage's handlers, one per message.
+    // WM_COMMAND: a radio button's click, or a command from the toolbar or the hidden menu.
+    void onCommand(int id, int code, HWND from);
+    // WM_NOTIFY: the editor's notifications, and the toolbar's tooltips (each command's hint).
+    void onNotify(NMHDR& header);
+    // WM_CTLCOLOREDIT: the light grey behind the prefix and suffix fields; null for any other
+    // control, which keeps the system's colours.
+    HBRUSH fieldBackground(HWND control, HDC context) const;
+    // WM_GETMINMAXINFO: the least width a user can make the window.
+    void limitTracking(MINMAXINFO& limits) const;
+    // WM_ACTIVATE: the focus is remembered when the window goes inactive and given back when it
+    // becomes active again, unless it is minimised.
+    void onActivate(WORD state, bool minimised);
+    // WM_SETFOCUS: the focus goes to the control that last had it, or to the editor.
+    void restoreFocus();
+    // WM_DESTROY: the window is no longer the program's main window, and the program ends with
+    // it unless services_.endsProgram says otherwise.
+    void onDestroy();
     void onDropFiles(HDROP drop);
     void dropFiles(const std::vector<DroppedItem>& items);
     void connectEditor();

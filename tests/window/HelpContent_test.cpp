@@ -10,14 +10,6 @@
 namespace torvane {
 namespace {
 
-std::size_t Characters(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char c : text)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
 TEST(HelpContentTest, TheHelpTextLeavesItsFirstFiveLinesToTheHeader)
 {
     const auto lines = HelpTextLines();
@@ -59,7 +51,9 @@ TEST(HelpContentTest, EveryCommandTheHelpNamesIsInTheCommandTableWithItsKey)
 TEST(HelpContentTest, TheDateLineEndsWithTheMonthAt97Characters)
 {
     const std::string line = HeaderDateLine();
-    EXPECT_EQ(Characters(line), 97u);
+    // Counted by hand: five spaces and the four letters of the town, 79 spaces, and the nine
+    // characters of the month make 97.
+    EXPECT_EQ(line, "     Энск" + std::string(79, ' ') + "июль 2005");
     EXPECT_EQ(line.rfind(DateLineLead(), 0), 0u);
     EXPECT_EQ(line.substr(line.size() - DateLineMonth().size()), DateLineMonth());
     const std::string gap = line.substr(DateLineLead().size(), line.size() - DateLineLead().size() -

@@ -17,6 +17,7 @@
 #endif
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvane {
@@ -820,10 +821,35 @@ TEST(MainCommandsTest, TheCommandTableNamesEachButtonForScreenReaders)
     EXPECT_EQ(AccessibleName(kCommands[5]), "Нумеровать строки");
     EXPECT_EQ(AccessibleDescription(kCommands[5]), "F9");
     EXPECT_EQ(AccessibleDescription(kCommands[7]), "Alt+F4");
-    for (const CommandEntry& command : kCommands)
-        EXPECT_EQ(std::string(AccessibleName(command)) + "  (" +
-                      std::string(AccessibleDescription(command)) + ")",
-                  command.hint);
+
+    // Each button's hint, and the name and the key screen readers take from it.
+    struct Case
+    {
+        std::string_view button;
+        std::string_view hint;
+        std::string_view name;
+        std::string_view key;
+    };
+    const Case cases[] = {
+        {"TBut_New", "Новый текст  (F4)", "Новый текст", "F4"},
+        {"TBut_Open", "Открыть файл  (F3)", "Открыть файл", "F3"},
+        {"TBut_Save", "Сохранить файл  (F2)", "Сохранить файл", "F2"},
+        {"TBut_Copy", "Копировать весь текст в буфер  (F5)", "Копировать весь текст в буфер", "F5"},
+        {"TBut_Paste", "Вставить из буфера вместо текста  (F6)", "Вставить из буфера вместо текста",
+         "F6"},
+        {"TBut_Num", "Нумеровать строки  (F9)", "Нумеровать строки", "F9"},
+        {"TBut_Help", "Помощь к программе  (F1)", "Помощь к программе", "F1"},
+        {"TBut_Close", "Выход из программы  (Alt+F4)", "Выход из программы", "Alt+F4"},
+    };
+    ASSERT_EQ(std::size(kCommands), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const CommandEntry& command = kCommands[i];
+        const Case& c = cases[i];
+        EXPECT_EQ(command.button, c.button);
+        EXPECT_EQ(command.hint, c.hint) << c.button;
+        EXPECT_EQ(AccessibleName(command), c.name) << c.button;
+        EXPECT_EQ(AccessibleDescription(command), c.key) << c.button;
+    }
 }
 
 } // namespace
