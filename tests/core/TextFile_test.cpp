@@ -319,8 +319,9 @@ TEST(TextFile, AReaderReadsTheFileItOpenedOrRefusesIt)
             EXPECT_EQ(decoded, !(changed && c.refused));
             EXPECT_EQ(reader.loaded().status, decoded ? FileStatus::Ok : FileStatus::CannotOpen);
         }
-        if (decoded)
+        if (decoded) {
             EXPECT_TRUE(text == NormalizeLineBreaks(first));
+        }
     }
 
     WriteBytes(path, first);
@@ -331,8 +332,9 @@ TEST(TextFile, AReaderReadsTheFileItOpenedOrRefusesIt)
         };
         const bool measured = reader.measure({}, stop(1));
         EXPECT_EQ(measured, stopIn != 1);
-        if (measured)
+        if (measured) {
             EXPECT_FALSE(reader.decode([](std::string_view) {}, stop(2)));
+        }
         EXPECT_EQ(reader.loaded().status, FileStatus::Ok);
     }
 }
