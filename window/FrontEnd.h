@@ -249,4 +249,19 @@ public:
     virtual void open(std::string_view target) = 0;
 };
 
+// The front end's pieces the rules act on, as one front end hands them to MainCommands.
+struct FrontEnd
+{
+    EditorText& editor;
+    OptionControls& options;
+    StatusLine& status;
+    FileDialogs& dialogs;
+    Clipboard& clipboard;
+    ErrorBox& errors;
+    BusyIndicator& busy;
+    Screens& screens;
+    WindowFrame& frame;
+    HelpWindowFront& help;
+};
+
 } // namespace torvane

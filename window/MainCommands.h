@@ -116,21 +116,6 @@ struct DroppedItem
     ChosenFile file;
 };
 
-// The front end's pieces the rules act on.
-struct FrontEnd
-{
-    EditorText& editor;
-    OptionControls& options;
-    StatusLine& status;
-    FileDialogs& dialogs;
-    Clipboard& clipboard;
-    ErrorBox& errors;
-    BusyIndicator& busy;
-    Screens& screens;
-    WindowFrame& frame;
-    HelpWindowFront& help;
-};
-
 // Shows a failure in the error box: the application title as caption, the message with the
 // full-stop rule applied.
 void ShowError(ErrorBox& errors, std::string_view message);
