@@ -1,4 +1,5 @@
 #include "core/os/Folders.h"
+#include "core/os/Path.h"
 #include "core/os/WidePath.h"
 
 #include <vector>
@@ -157,8 +158,7 @@ std::wstring ExecutableFolderWide()
         }
         name.resize(name.size() * 2);
     }
-    const std::size_t separator = name.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : name.substr(0, separator);
+    return std::wstring(FolderOf(name).value_or(L""));
 }
 
 } // namespace
@@ -224,7 +224,7 @@ bool MakeFolders(const std::string& utf8Folder)
         if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             break;
         missing.push_back(path);
-        const std::size_t up = path.find_last_of(L"\\/");
+        const std::size_t up = LastSeparator(path);
         if (up == std::wstring::npos || up < 3)
             break;
         path.resize(up);
