@@ -279,18 +279,18 @@ void TForm1::placeControls()
     GetClientRect(Window(), &client);
     const AnchoredPlaces places =
         PlaceAnchoredControls(Unscaled(client.right, Dpi()), Unscaled(client.bottom, Dpi()));
-    Placement placement(20);
-    placement.place(ToolBar1, ScaledRect(kToolBarPlace, Dpi()));
-    placement.place(REdit, ScaledRect(places.editor, Dpi()));
-    placement.place(GBox_Simv, ScaledRect(places.characters, Dpi()));
-    placement.place(Lab_Befor, ScaledRect(Inside(places.characters, kPrefixLabelPlace), Dpi()));
-    placement.place(Edit_Befor, ScaledRect(Inside(places.characters, kPrefixFieldPlace), Dpi()));
-    placement.place(Lab_After, ScaledRect(Inside(places.characters, kSuffixLabelPlace), Dpi()));
-    placement.place(Edit_After, ScaledRect(Inside(places.characters, kSuffixFieldPlace), Dpi()));
-    RGr_Align.place(placement, places.alignment, Dpi());
-    RGr_Empty.place(placement, places.emptyLines, Dpi());
-    placement.place(GroupBox1, ScaledRect(places.status, Dpi()));
-    placement.place(Lab_Count, ScaledRect(Inside(places.status, kStatusLabelPlace), Dpi()));
+    DeferredMoves moves(20);
+    moves.place(ToolBar1, ScaledRect(kToolBarPlace, Dpi()));
+    moves.place(REdit, ScaledRect(places.editor, Dpi()));
+    moves.place(GBox_Simv, ScaledRect(places.characters, Dpi()));
+    moves.place(Lab_Befor, ScaledRect(Inside(places.characters, kPrefixLabelPlace), Dpi()));
+    moves.place(Edit_Befor, ScaledRect(Inside(places.characters, kPrefixFieldPlace), Dpi()));
+    moves.place(Lab_After, ScaledRect(Inside(places.characters, kSuffixLabelPlace), Dpi()));
+    moves.place(Edit_After, ScaledRect(Inside(places.characters, kSuffixFieldPlace), Dpi()));
+    RGr_Align.place(moves, places.alignment, Dpi());
+    RGr_Empty.place(moves, places.emptyLines, Dpi());
+    moves.place(GroupBox1, ScaledRect(places.status, Dpi()));
+    moves.place(Lab_Count, ScaledRect(Inside(places.status, kStatusLabelPlace), Dpi()));
 }
 
 void TForm1::Show(int showCommand)
