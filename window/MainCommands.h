@@ -271,7 +271,7 @@ template <typename Handler> bool RunHandler(ErrorBox& errors, Handler&& handler)
         } catch (const UserError& error) {
             ShowError(errors, error.what());
         } catch (const std::bad_alloc&) {
-            ShowError(errors, "Out of memory");
+            ShowError(errors, kOutOfMemoryMessage);
         } catch (const std::exception& error) {
             ShowError(errors, error.what());
         } catch (...) {
