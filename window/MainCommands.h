@@ -15,6 +15,7 @@
 #include "window/Design.h"
 #include "window/FrontEnd.h"
 #include "window/MemoryGuard.h"
+#include "window/Texts.h"
 #include "window/WindowPlacement.h"
 
 #include <cstdint>
@@ -26,15 +27,6 @@
 #include <vector>
 
 namespace torvane {
-
-// The application title: the windows' caption, the error box's caption, the mail link's subject.
-inline constexpr std::string_view kApplicationTitle = kApplicationTitleText;
-
-// The option groups' items in their designed order.
-inline constexpr std::string_view kEmptyLineItems[] = {"Нумеровать", "Пропускать", "Удалять"};
-inline constexpr std::string_view kAlignmentItems[] = {"По левому краю", "По правому краю"};
-inline constexpr std::string_view kEmptyLinesCaption = " Пустые строки ";
-inline constexpr std::string_view kAlignmentCaption = " Выравнивание чисел ";
 
 // What a chosen item means; a group with no item chosen (-1) removes empty lines and pads the
 // numbers on the right.
@@ -74,8 +66,6 @@ struct CommandEntry
 // A button's name for screen readers (its hint without the key) and its description (the key).
 std::string_view AccessibleName(const CommandEntry& command);
 std::string_view AccessibleDescription(const CommandEntry& command);
-// The editor's name for screen readers.
-inline constexpr std::string_view kEditorAccessibleName = "Текст";
 
 // The keys the editor tells apart (the clipboard keys for the key-down handler, the rest for the
 // editor's adapter), and the modifiers they are compared with as a set. Menu is the keyboard's
@@ -275,7 +265,7 @@ template <typename Handler> bool RunHandler(ErrorBox& errors, Handler&& handler)
         } catch (const std::exception& error) {
             ShowError(errors, error.what());
         } catch (...) {
-            ShowError(errors, "Unexpected failure");
+            ShowError(errors, kUnexpectedFailure);
         }
     } catch (...) {
         // The error box itself failed (no memory left to show it): the handler has ended all the
