@@ -5,6 +5,7 @@
 // changes in both windows. The texts the windows show are in Texts.h, the controls' places in
 // Layout.h and HelpLayout.h.
 
+#include "core/Settings.h"
 #include "window/Texts.h"
 
 #include <string_view>
@@ -43,11 +44,12 @@ inline constexpr DesignFontSpec kEditorFont{
 inline constexpr RgbColour kFieldBackground{224, 224, 224};
 inline constexpr RgbColour kFieldText{0, 0, 0};
 
-// The controls' values in the design, before the stored settings are applied.
-inline constexpr std::string_view kDesignPrefix = "";
-inline constexpr std::string_view kDesignSuffix = ". ";
-inline constexpr int kDesignEmptyLineItem = 0;
-inline constexpr int kDesignAlignmentItem = 1;
+// The controls' values in the design, before the stored settings are applied: the settings' own
+// first-run values.
+inline constexpr std::string_view kDesignPrefix = SettingDefault(&Settings::prefix);
+inline constexpr std::string_view kDesignSuffix = SettingDefault(&Settings::suffix);
+inline constexpr int kDesignEmptyLineItem = SettingDefault(&Settings::emptyLineItem);
+inline constexpr int kDesignAlignmentItem = SettingDefault(&Settings::alignmentItem);
 
 // The help window: its text on teal, the program's name in aqua, its links in lime.
 inline constexpr DesignFontSpec kHelpTextFont{.family = "MS Sans Serif", .pixelHeight = 13};

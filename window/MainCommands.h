@@ -30,8 +30,21 @@ namespace torvane {
 
 // What a chosen item means; a group with no item chosen (-1) removes empty lines and pads the
 // numbers on the right.
-EmptyLineMode EmptyLineModeOfItem(int item);
-NumberAlignment AlignmentOfItem(int item);
+constexpr EmptyLineMode EmptyLineModeOfItem(int item)
+{
+    switch (item) {
+    case 0:
+        return EmptyLineMode::Number;
+    case 1:
+        return EmptyLineMode::Skip;
+    default:
+        return EmptyLineMode::Delete;
+    }
+}
+constexpr NumberAlignment AlignmentOfItem(int item)
+{
+    return item == 0 ? NumberAlignment::Left : NumberAlignment::Right;
+}
 // A stored item index as a group holds it: below -1 becomes -1, above the last item the last.
 int ClampedItem(int item, int itemCount);
 
