@@ -256,9 +256,11 @@ void TForm1::createControls()
     ToolBar1->setIconSize(QSize(kToolImageEdge, kToolImageEdge));
     ToolBar1->setCursor(Qt::PointingHandCursor);
     ToolBar1->setFocusPolicy(Qt::NoFocus);
-    ToolBar1->setStyleSheet(QStringLiteral(
-        "QToolBar { border: 1px solid palette(mid); padding: 1px; spacing: 0px; }"
-        "QToolBar::separator { width: 2px; margin: 2px 0px; background: palette(mid); }"));
+    ToolBar1->setStyleSheet(
+        QStringLiteral(
+            "QToolBar { border: 1px solid palette(mid); padding: 1px; spacing: 0px; }"
+            "QToolBar::separator { width: %1px; margin: 2px 0px; background: palette(mid); }")
+            .arg(kToolDividerWidth));
 
     OD = new QFileDialog(this, QString(), QString(), DialogFilters());
     OD->setAcceptMode(QFileDialog::AcceptOpen);

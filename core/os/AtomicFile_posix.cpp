@@ -149,7 +149,7 @@ std::string TemporaryNameIn(const std::string& folder)
 Opened CreateNamedTemporary(const std::string& folder, mode_t mode, std::string& tempPath)
 {
     Opened created;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < os::kTemporaryNameAttempts; ++attempt) {
         tempPath = TemporaryNameIn(folder);
         const os::TemporaryFileChange change;
         created =
@@ -200,7 +200,7 @@ os::SystemError LinkUnnamedTemporary(int fd, const std::string& folder, std::str
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     os::SystemError error;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < os::kTemporaryNameAttempts; ++attempt) {
         tempPath = TemporaryNameIn(folder);
         const os::TemporaryFileChange change;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -31,7 +31,7 @@ Created CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath
     const std::wstring stem =
         folder + L"\\torvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
     Created created;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < os::kTemporaryNameAttempts; ++attempt) {
         tempPath = stem + std::to_wstring(counter++) + L"-" +
                    std::to_wstring(::GetTickCount() % 100000) + L".tmp";
         created.file = ::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
