@@ -21,7 +21,7 @@ char PathSeparator()
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    if (folder.empty() || folder.back() == '/')
+    if (folder.empty() || IsPathSeparator(folder.back()))
         return folder + name;
     return folder + '/' + name;
 }

@@ -14,12 +14,15 @@ namespace torvane::os {
 
 namespace path_detail {
 
+template <typename Char> bool IsSeparator(Char c)
+{
+    return c == Char('/') || (c == Char('\\') && PathSeparator() == '\\');
+}
+
 template <typename Char> std::size_t LastSeparator(std::basic_string_view<Char> path)
 {
-    const bool backslashSeparates = PathSeparator() == '\\';
     for (std::size_t at = path.size(); at > 0; --at) {
-        const Char c = path[at - 1];
-        if (c == Char('/') || (backslashSeparates && c == Char('\\')))
+        if (IsSeparator(path[at - 1]))
             return at - 1;
     }
     return std::basic_string_view<Char>::npos;
@@ -35,6 +38,16 @@ std::optional<std::basic_string_view<Char>> FolderOf(std::basic_string_view<Char
 }
 
 } // namespace path_detail
+
+// Whether c separates folder names on this system.
+inline bool IsPathSeparator(char c)
+{
+    return path_detail::IsSeparator(c);
+}
+inline bool IsPathSeparator(wchar_t c)
+{
+    return path_detail::IsSeparator(c);
+}
 
 // Where path's last separator lies; npos when it has none.
 inline std::size_t LastSeparator(std::string_view path)

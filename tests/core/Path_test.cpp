@@ -52,8 +52,9 @@ void ExpectSplit(const PathCase& c)
     const std::wstring wide(c.path.begin(), c.path.end());
     const std::optional<std::wstring_view> wideFolder = FolderOf(std::wstring_view(wide));
     ASSERT_EQ(wideFolder.has_value(), c.folder.has_value()) << c.name;
-    if (c.folder)
+    if (c.folder) {
         EXPECT_EQ(*wideFolder, std::wstring(c.folder->begin(), c.folder->end())) << c.name;
+    }
     EXPECT_EQ(LastSeparator(std::wstring_view(wide)), LastSeparator(c.path)) << c.name;
 }
 
