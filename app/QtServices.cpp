@@ -188,9 +188,7 @@ public:
 
     bool advance(std::uint64_t done, std::uint64_t total) override
     {
-        const auto step = total == 0 ? 0 : done * kProgressSteps / total;
-        step_.store(static_cast<int>(std::min<std::uint64_t>(step, kProgressSteps)),
-                    std::memory_order_relaxed);
+        step_.store(ProgressStep(done, total), std::memory_order_relaxed);
         return !cancelled_.load(std::memory_order_relaxed);
     }
 
@@ -318,7 +316,7 @@ public:
         const InputBlocker blocker(shown);
         QEventLoop loop;
         QTimer ticks;
-        ticks.setInterval(kTickMs);
+        ticks.setInterval(kProgressTickMs);
         QObject::connect(&ticks, &QTimer::timeout, &loop, [&shown] { shown.show(); });
         Worker worker(work, [&loop] {
             QMetaObject::invokeMethod(
@@ -351,11 +349,6 @@ public:
         } const takeWaiting;
         step();
     }
-
-private:
-    // How often the progress window is brought up to date: well within the half second a user
-    // would take for a stall.
-    static constexpr int kTickMs = 50;
 };
 
 ScreenRect RectOf(const QRect& rect)

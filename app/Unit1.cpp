@@ -194,7 +194,7 @@ TForm1::TForm1(const QString& settingsFileName, QWidget* parent)
         if (child->acceptDrops())
             child->installEventFilter(this);
     }
-    FormCreate();
+    commands_->FormCreate();
 }
 
 TForm1::~TForm1() = default;
@@ -256,9 +256,11 @@ void TForm1::createControls()
     ToolBar1->setIconSize(QSize(kToolImageEdge, kToolImageEdge));
     ToolBar1->setCursor(Qt::PointingHandCursor);
     ToolBar1->setFocusPolicy(Qt::NoFocus);
-    ToolBar1->setStyleSheet(QStringLiteral(
-        "QToolBar { border: 1px solid palette(mid); padding: 1px; spacing: 0px; }"
-        "QToolBar::separator { width: 2px; margin: 2px 0px; background: palette(mid); }"));
+    ToolBar1->setStyleSheet(
+        QStringLiteral(
+            "QToolBar { border: 1px solid palette(mid); padding: 1px; spacing: 0px; }"
+            "QToolBar::separator { width: %1px; margin: 2px 0px; background: palette(mid); }")
+            .arg(kToolDividerWidth));
 
     OD = new QFileDialog(this, QString(), QString(), DialogFilters());
     OD->setAcceptMode(QFileDialog::AcceptOpen);
@@ -344,11 +346,6 @@ void TForm1::nameControlsForScreenReaders()
     REdit->setAccessibleName(ToQString(kEditorAccessibleName));
 }
 
-void TForm1::FormCreate()
-{
-    commands_->FormCreate();
-}
-
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -357,11 +354,6 @@ void TForm1::showEvent(QShowEvent* event)
     firstShowDone_ = true;
     REdit->setFocus();
     commands_->FormFirstShow();
-}
-
-void TForm1::FormClose()
-{
-    commands_->FormClose();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -386,46 +378,6 @@ void TForm1::placeAnchoredControls()
     GBox_Simv->setGeometry(Place(places.characters));
     RGr_Align->setGeometry(Place(places.alignment));
     GroupBox1->setGeometry(Place(places.status));
-}
-
-void TForm1::TBut_NumClick()
-{
-    commands_->TBut_NumClick();
-}
-
-void TForm1::TBut_NewClick()
-{
-    commands_->TBut_NewClick();
-}
-
-void TForm1::TBut_OpenClick()
-{
-    commands_->TBut_OpenClick();
-}
-
-void TForm1::TBut_SaveClick()
-{
-    commands_->TBut_SaveClick();
-}
-
-void TForm1::TBut_CopyClick()
-{
-    commands_->TBut_CopyClick();
-}
-
-void TForm1::TBut_PasteClick()
-{
-    commands_->TBut_PasteClick();
-}
-
-void TForm1::TBut_HelpClick()
-{
-    commands_->TBut_HelpClick();
-}
-
-void TForm1::TBut_CloseClick()
-{
-    commands_->TBut_CloseClick();
 }
 
 void TForm1::REditChange()

@@ -76,17 +76,8 @@ public:
     QAction* N_Help = nullptr;
     QAction* N_Close = nullptr;
 
-    // The handlers, each the command of the same name (see MainCommands); a failure is thrown.
-    void FormCreate();
-    void FormClose();
-    void TBut_NewClick();
-    void TBut_OpenClick();
-    void TBut_SaveClick();
-    void TBut_CopyClick();
-    void TBut_PasteClick();
-    void TBut_NumClick();
-    void TBut_HelpClick();
-    void TBut_CloseClick();
+    // The editor's handlers, which its events run: each the command of the same name (see
+    // MainCommands); a failure is thrown.
     void REditChange();
     // True when the key was a clipboard key the handler dealt with.
     bool REditKeyDown(int key, Qt::KeyboardModifiers modifiers);

@@ -86,7 +86,7 @@ int FailInput(os::Input::Result result, const os::Input& input, const std::strin
     case os::Input::Status::CannotRead:
         return Fail({FileStatus::CannotRead, result.reason}, name);
     case os::Input::Status::OutOfMemory:
-        return Fail("Out of memory");
+        return Fail(std::string(kOutOfMemoryMessage));
     case os::Input::Status::CannotKeep:
         return Fail("Cannot keep a copy of the input in " + input.keptIn(), result.reason);
     }
@@ -376,6 +376,6 @@ int main(int argc, char** argv)
     try {
         return Run(line);
     } catch (const std::bad_alloc&) {
-        return Fail("Out of memory");
+        return Fail(std::string(kOutOfMemoryMessage));
     }
 }

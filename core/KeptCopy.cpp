@@ -1,6 +1,7 @@
 #include "core/KeptCopy.h"
 
 #include "core/os/Folders.h"
+#include "core/os/Path.h"
 
 #include <charconv>
 #include <filesystem>
@@ -19,12 +20,10 @@ constexpr std::string_view kSameDevice = "same";
 // writes that did not finish, all kept until the user removes them.
 constexpr int kStateFolderNames = 16;
 
-// A name's last part: after the last separator of the system (on Windows either slash).
+// Where a name's last part begins.
 std::size_t NameStart(const std::string& path)
 {
-    const char* const separators = os::PathSeparator() == '/' ? "/" : "\\/";
-    const std::size_t separator = path.find_last_of(separators);
-    return separator == std::string::npos ? 0 : separator + 1;
+    return path.size() - os::FileNameOf(path).size();
 }
 
 // FNV-1a: a short, stable stand-in for a full name that may be far longer than a name may be.

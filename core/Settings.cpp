@@ -1,6 +1,12 @@
 #include "core/Settings.h"
 
+#include "core/Numbering.h"
+
 namespace torvane {
+
+// torvane-number, given no prefix and no suffix, numbers as the window does on its first run.
+static_assert(NumberingOptions{}.prefix == SettingDefault(&Settings::prefix));
+static_assert(NumberingOptions{}.suffix == SettingDefault(&Settings::suffix));
 
 Settings::Settings()
 {
@@ -23,6 +29,17 @@ Settings LoadSettings(const IniFile& file)
             settings.*key.textField = file.ReadString(kSettingsSection, key.name, key.textDefault);
     }
     return settings;
+}
+
+bool PositionStored(const IniFile& file)
+{
+    for (const SettingKey& key : kSettingKeys) {
+        const bool position =
+            key.integerField == &Settings::left || key.integerField == &Settings::top;
+        if (position && file.ReadString(kSettingsSection, key.name, "").empty())
+            return false;
+    }
+    return true;
 }
 
 FileResult SaveSettings(IniFile& file, const Settings& settings)

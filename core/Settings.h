@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,29 @@ inline constexpr std::array<SettingKey, 8> kSettingKeys = {{
     {"Befor", nullptr, 0, &Settings::prefix, ""},
     {"After", nullptr, 0, &Settings::suffix, ". "},
 }};
+
+// The default of the integer key that stores field, and of the text key that stores field: what
+// the program starts from on its first run. Naming a field no key stores fails to compile where a
+// constant is needed.
+constexpr std::int32_t SettingDefault(std::int32_t Settings::*field)
+{
+    for (const SettingKey& key : kSettingKeys) {
+        if (key.integerField == field)
+            return key.integerDefault;
+    }
+    throw std::invalid_argument("No settings key stores this field");
+}
+constexpr std::string_view SettingDefault(std::string Settings::*field)
+{
+    for (const SettingKey& key : kSettingKeys) {
+        if (key.textField == field)
+            return key.textDefault;
+    }
+    throw std::invalid_argument("No settings key stores this field");
+}
+
+// Whether file stores the window's position: the keys of left and of top both hold a value.
+bool PositionStored(const IniFile& file);
 
 // Reads the keys in table order; a missing key or an integer that does not convert gives the
 // key's default.

@@ -1,6 +1,7 @@
 #include "core/TextFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/UserError.h"
 
 namespace torvane {
 
@@ -23,7 +24,7 @@ std::string FileErrorMessage(FileStatus status, std::string_view fileName)
     case FileStatus::InUse:
         return named("Cannot create file ").append(". Another write to it is still running");
     case FileStatus::TooLarge:
-        return "Out of memory";
+        return std::string(kOutOfMemoryMessage);
     }
     return {};
 }

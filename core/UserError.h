@@ -14,6 +14,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The message for memory that ran out, whatever was being done: the window's error box and the
+// command-line tool word it alike.
+inline constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
+
 // The message as shown: a full stop is appended unless the message is empty or its last
 // character is "." or has a lower code than "." (a blank, "!", ")", "," and the like).
 std::string WithFullStop(std::string_view message);

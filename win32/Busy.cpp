@@ -18,9 +18,6 @@ namespace torvane::win32 {
 namespace {
 
 constexpr int kProgressBarId = 100;
-// How often the progress window is brought up to date while the work runs: well within the half
-// second a user would take for a stall.
-constexpr DWORD kTickMs = 50;
 // Wakes the window's thread when the work has ended.
 constexpr UINT kWorkEnded = WM_APP + 0x2F1;
 // The dialog's designed layout, in pixels at 96 dots per inch.
@@ -156,8 +153,7 @@ public:
 
     bool advance(std::uint64_t done, std::uint64_t total) override
     {
-        const double share = total == 0 ? 0.0 : static_cast<double>(std::min(done, total)) / total;
-        step_.store(static_cast<int>(share * kProgressSteps), std::memory_order_relaxed);
+        step_.store(ProgressStep(done, total), std::memory_order_relaxed);
         return !cancelled_.load(std::memory_order_relaxed);
     }
 
@@ -169,9 +165,9 @@ public:
     {
         const std::uint64_t ran = owner_.clock_() - start_;
         if (shown_ || ran >= static_cast<std::uint64_t>(kProgressDelayMs))
-            return kTickMs;
-        return static_cast<DWORD>(
-            std::min<std::uint64_t>(kTickMs, static_cast<std::uint64_t>(kProgressDelayMs) - ran));
+            return kProgressTickMs;
+        return static_cast<DWORD>(std::min<std::uint64_t>(
+            kProgressTickMs, static_cast<std::uint64_t>(kProgressDelayMs) - ran));
     }
 
     // The progress window, or nothing while it does not show.

@@ -236,7 +236,7 @@ DesignRect Inside(const DesignRect& outer, const DesignRect& place)
     return {outer.left + place.left, outer.top + place.top, place.width, place.height};
 }
 
-void Placement::place(HWND control, const RECT& rect)
+void DeferredMoves::place(HWND control, const RECT& rect)
 {
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (positions_)
@@ -278,9 +278,9 @@ void Win32RadioGroup::setItemIndex(int index)
     choiceChanged();
 }
 
-void Win32RadioGroup::place(Placement& placement, const DesignRect& box, UINT dpi) const
+void Win32RadioGroup::place(DeferredMoves& moves, const DesignRect& box, UINT dpi) const
 {
-    placement.place(box_, ScaledRect(box, dpi));
+    moves.place(box_, ScaledRect(box, dpi));
     if (items_.empty())
         return;
     const int slot = (box.height - kCaptionBand - kBottomMargin) / static_cast<int>(items_.size());
@@ -289,7 +289,7 @@ void Win32RadioGroup::place(Placement& placement, const DesignRect& box, UINT dp
                                 box.top + kCaptionBand + static_cast<int>(i) * slot +
                                     (slot - kButtonHeight) / 2,
                                 box.width - 2 * kButtonIndent, kButtonHeight};
-        placement.place(items_[i], ScaledRect(button, dpi));
+        moves.place(items_[i], ScaledRect(button, dpi));
     }
 }
 

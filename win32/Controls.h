@@ -58,18 +58,20 @@ void SetWindowIcons(HWND window, UINT dpi, OwnedIcon& smallIcon, OwnedIcon& bigI
 // A DesignRect inside another one: place relative to outer's top-left corner.
 DesignRect Inside(const DesignRect& outer, const DesignRect& place);
 
-// Moves and sizes several controls at once.
-class Placement
+// A batch of moves and sizes of several controls, deferred until the batch ends so that the window
+// redraws once (BeginDeferWindowPos ... EndDeferWindowPos); count is how many moves to make room
+// for, a hint the system grows past when needed.
+class DeferredMoves
 {
 public:
-    explicit Placement(int count) : positions_(BeginDeferWindowPos(count)) {}
-    ~Placement()
+    explicit DeferredMoves(int count) : positions_(BeginDeferWindowPos(count)) {}
+    ~DeferredMoves()
     {
         if (positions_)
             EndDeferWindowPos(positions_);
     }
-    Placement(const Placement&) = delete;
-    Placement& operator=(const Placement&) = delete;
+    DeferredMoves(const DeferredMoves&) = delete;
+    DeferredMoves& operator=(const DeferredMoves&) = delete;
     void place(HWND control, const RECT& rect);
 
 private:
@@ -89,7 +91,7 @@ public:
     // index is -1 ... last item.
     void setItemIndex(int index);
     // The group's box at place; the buttons share its height below the caption.
-    void place(Placement& placement, const DesignRect& box, UINT dpi) const;
+    void place(DeferredMoves& moves, const DesignRect& box, UINT dpi) const;
     void setFont(HFONT font) const;
     // A button of the group was clicked: the tab stop follows the choice.
     bool owns(HWND control) const;

@@ -12,7 +12,7 @@
 
 namespace torvane::win32 {
 
-inline constexpr UINT kDesignDpi = 96;
+inline constexpr UINT kDesignDpi = torvane::kDesignDpi;
 
 // The dots per inch of the monitor the window is on.
 UINT WindowDpi(HWND window);

@@ -32,6 +32,21 @@ constexpr int kToolPaddingY = kToolButtonHeight - kToolImageEdge;
 // control half drawn.
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExtendedStyle = WS_EX_ACCEPTFILES;
+// The toolbar's items in order: each command's button, with a divider between two buttons. Every
+// count of the items (making them, scaling them, naming them for screen readers) goes through
+// these two.
+constexpr int ToolBarItemOf(std::size_t command)
+{
+    return static_cast<int>(2 * command);
+}
+constexpr bool IsToolBarButton(int item)
+{
+    return item % 2 == 0;
+}
+// How many moves placeControls makes room for at once: its sixteen controls and a few to spare
+// (the system grows the batch when a control is added and this is not).
+constexpr int kPlacedControls = 20;
+
 // The designed frame's left border and its top (border and caption).
 constexpr int kDesignBorder = kDesignFrameWidth / 2;
 constexpr int kDesignTop = kDesignFrameHeight - kDesignBorder;
@@ -188,7 +203,7 @@ void TForm1::createToolBar()
     SendMessageW(ToolBar1, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     std::vector<TBBUTTON> buttons;
     for (std::size_t i = 0; i < kCommandCount; ++i) {
-        if (i > 0) {
+        while (static_cast<int>(buttons.size()) < ToolBarItemOf(i)) {
             TBBUTTON divider{};
             divider.iBitmap = kToolDividerWidth;
             divider.fsStyle = BTNS_SEP;
@@ -223,10 +238,10 @@ void TForm1::nameControlsForScreenReaders()
 {
     // The standard controls are named by their captions, the fields by the labels right before
     // them. The picture buttons have no caption to give, nor has the editor, which is named as
-    // it is made.
+    // it is made. A screen reader counts the toolbar's items from 1.
     for (std::size_t i = 0; i < kCommandCount; ++i)
-        NameForScreenReaders(ToolBar1, static_cast<long>(2 * i + 1), AccessibleName(kCommands[i]),
-                             AccessibleDescription(kCommands[i]));
+        NameForScreenReaders(ToolBar1, static_cast<long>(ToolBarItemOf(i) + 1),
+                             AccessibleName(kCommands[i]), AccessibleDescription(kCommands[i]));
 }
 
 void TForm1::applyScale()
@@ -265,8 +280,8 @@ void TForm1::applyScale()
         TBBUTTONINFOW info{};
         info.cbSize = sizeof info;
         info.dwMask = TBIF_BYINDEX | TBIF_SIZE;
-        info.cx =
-            static_cast<WORD>(Scaled(i % 2 == 0 ? kToolButtonWidth : kToolDividerWidth, Dpi()));
+        info.cx = static_cast<WORD>(
+            Scaled(IsToolBarButton(i) ? kToolButtonWidth : kToolDividerWidth, Dpi()));
         SendMessageW(ToolBar1, TB_SETBUTTONINFOW, i, reinterpret_cast<LPARAM>(&info));
     }
     SendMessageW(ToolBar1, TB_AUTOSIZE, 0, 0);
@@ -280,18 +295,18 @@ void TForm1::placeControls()
     GetClientRect(Window(), &client);
     const AnchoredPlaces places =
         PlaceAnchoredControls(Unscaled(client.right, Dpi()), Unscaled(client.bottom, Dpi()));
-    Placement placement(20);
-    placement.place(ToolBar1, ScaledRect(kToolBarPlace, Dpi()));
-    placement.place(REdit, ScaledRect(places.editor, Dpi()));
-    placement.place(GBox_Simv, ScaledRect(places.characters, Dpi()));
-    placement.place(Lab_Befor, ScaledRect(Inside(places.characters, kPrefixLabelPlace), Dpi()));
-    placement.place(Edit_Befor, ScaledRect(Inside(places.characters, kPrefixFieldPlace), Dpi()));
-    placement.place(Lab_After, ScaledRect(Inside(places.characters, kSuffixLabelPlace), Dpi()));
-    placement.place(Edit_After, ScaledRect(Inside(places.characters, kSuffixFieldPlace), Dpi()));
-    RGr_Align.place(placement, places.alignment, Dpi());
-    RGr_Empty.place(placement, places.emptyLines, Dpi());
-    placement.place(GroupBox1, ScaledRect(places.status, Dpi()));
-    placement.place(Lab_Count, ScaledRect(Inside(places.status, kStatusLabelPlace), Dpi()));
+    DeferredMoves moves(kPlacedControls);
+    moves.place(ToolBar1, ScaledRect(kToolBarPlace, Dpi()));
+    moves.place(REdit, ScaledRect(places.editor, Dpi()));
+    moves.place(GBox_Simv, ScaledRect(places.characters, Dpi()));
+    moves.place(Lab_Befor, ScaledRect(Inside(places.characters, kPrefixLabelPlace), Dpi()));
+    moves.place(Edit_Befor, ScaledRect(Inside(places.characters, kPrefixFieldPlace), Dpi()));
+    moves.place(Lab_After, ScaledRect(Inside(places.characters, kSuffixLabelPlace), Dpi()));
+    moves.place(Edit_After, ScaledRect(Inside(places.characters, kSuffixFieldPlace), Dpi()));
+    RGr_Align.place(moves, places.alignment, Dpi());
+    RGr_Empty.place(moves, places.emptyLines, Dpi());
+    moves.place(GroupBox1, ScaledRect(places.status, Dpi()));
+    moves.place(Lab_Count, ScaledRect(Inside(places.status, kStatusLabelPlace), Dpi()));
 }
 
 void TForm1::Show(int showCommand)

@@ -159,12 +159,12 @@ void TForm2::applyScale()
         name.right = name.left + size.cx;
         name.bottom = name.top + size.cy;
     }
-    Placement placement(5);
-    placement.place(Memo1, ScaledRect(kHelpTextPlace, Dpi()));
-    placement.place(Memo2, ScaledRect(kHelpHeaderPlace, Dpi()));
-    placement.place(SText_PName, name);
-    placement.place(SText_Post, ScaledRect(kMailLinkPlace, Dpi()));
-    placement.place(SText_Site, ScaledRect(kSiteLinkPlace, Dpi()));
+    DeferredMoves moves(5);
+    moves.place(Memo1, ScaledRect(kHelpTextPlace, Dpi()));
+    moves.place(Memo2, ScaledRect(kHelpHeaderPlace, Dpi()));
+    moves.place(SText_PName, name);
+    moves.place(SText_Post, ScaledRect(kMailLinkPlace, Dpi()));
+    moves.place(SText_Site, ScaledRect(kSiteLinkPlace, Dpi()));
 }
 
 RECT TForm2::frameAround() const

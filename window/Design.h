@@ -1,8 +1,12 @@
 #pragma once
 
-// What the design gives both windows as data: the texts they show, their colours and their
-// fonts. Each front end reads these and decides none of them, so that a caption changed here
-// changes in both windows. The controls' places are in Layout.h and HelpLayout.h.
+// What the design gives both windows as data: their colours, their fonts and the controls' first
+// values. Each front end reads these and decides none of them, so that a colour changed here
+// changes in both windows. The texts the windows show are in Texts.h, the controls' places in
+// Layout.h and HelpLayout.h.
+
+#include "core/Settings.h"
+#include "window/Texts.h"
 
 #include <string_view>
 
@@ -40,24 +44,12 @@ inline constexpr DesignFontSpec kEditorFont{
 inline constexpr RgbColour kFieldBackground{224, 224, 224};
 inline constexpr RgbColour kFieldText{0, 0, 0};
 
-inline constexpr std::string_view kCharactersCaption = " Символы ";
-inline constexpr std::string_view kPrefixLabel = "До номера";
-inline constexpr std::string_view kSuffixLabel = "После ном.";
-inline constexpr std::string_view kStatusHint = "Статистика";
-// The status line's text in the design, before the window empties it at its creation.
-inline constexpr std::string_view kStatusDesignText =
-    "Всего строк: 5000, из них пронумеровано: 4500";
-// The controls' values in the design, before the stored settings are applied.
-inline constexpr std::string_view kDesignPrefix = "";
-inline constexpr std::string_view kDesignSuffix = ". ";
-inline constexpr int kDesignEmptyLineItem = 0;
-inline constexpr int kDesignAlignmentItem = 1;
-
-// The progress window's button. The progress window itself is in kWindowFont.
-inline constexpr std::string_view kCancelCaption = "Отмена";
-
-// The message of a clipboard another program holds.
-inline constexpr std::string_view kClipboardBusy = "Cannot open clipboard";
+// The controls' values in the design, before the stored settings are applied: the settings' own
+// first-run values.
+inline constexpr std::string_view kDesignPrefix = SettingDefault(&Settings::prefix);
+inline constexpr std::string_view kDesignSuffix = SettingDefault(&Settings::suffix);
+inline constexpr int kDesignEmptyLineItem = SettingDefault(&Settings::emptyLineItem);
+inline constexpr int kDesignAlignmentItem = SettingDefault(&Settings::alignmentItem);
 
 // The help window: its text on teal, the program's name in aqua, its links in lime.
 inline constexpr DesignFontSpec kHelpTextFont{.family = "MS Sans Serif", .pixelHeight = 13};

@@ -30,6 +30,19 @@ public:
 // How long a command runs before its progress window shows, and the steps of that window's bar.
 inline constexpr int kProgressDelayMs = 500;
 inline constexpr int kProgressSteps = 1000;
+// How often a front end brings the progress window up to date while a command's work runs: well
+// within the half second a user would take for a stall.
+inline constexpr int kProgressTickMs = 50;
+
+// The bar's step for done of total: 0 ... kProgressSteps, rounded down, so that the bar is full
+// only when all is done. done past total is the last step; a total of 0 the first. Exact for every
+// total a file may have (below 2^64 / kProgressSteps).
+constexpr int ProgressStep(std::uint64_t done, std::uint64_t total)
+{
+    if (total == 0)
+        return 0;
+    return static_cast<int>((done < total ? done : total) * kProgressSteps / total);
+}
 
 // A new text for the editor, built while the editor goes on showing the old one.
 class EditorLoad
@@ -247,6 +260,21 @@ class TargetOpener
 public:
     virtual ~TargetOpener() = default;
     virtual void open(std::string_view target) = 0;
+};
+
+// The front end's pieces the rules act on, as one front end hands them to MainCommands.
+struct FrontEnd
+{
+    EditorText& editor;
+    OptionControls& options;
+    StatusLine& status;
+    FileDialogs& dialogs;
+    Clipboard& clipboard;
+    ErrorBox& errors;
+    BusyIndicator& busy;
+    Screens& screens;
+    WindowFrame& frame;
+    HelpWindowFront& help;
 };
 
 } // namespace torvane

@@ -5,6 +5,7 @@
 
 #include "window/FrontEnd.h"
 #include "window/MainCommands.h"
+#include "window/Texts.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +14,6 @@
 #include <string_view>
 
 namespace torvane {
-
-inline constexpr std::string_view kHelpCaption = "Помощь";
 
 // The help text, line by line: 40 lines, the first five empty to keep clear of the header.
 std::span<const std::string_view> HelpTextLines();

@@ -10,6 +10,9 @@
 
 namespace torvane {
 
+// The dots per inch the design's pixels are counted at.
+inline constexpr int kDesignDpi = 96;
+
 struct DesignRect
 {
     int left = 0;

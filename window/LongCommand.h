@@ -4,6 +4,7 @@
 // the size of the pieces a new text goes into the editor in.
 
 #include "window/FrontEnd.h"
+#include "window/Texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +22,6 @@ inline constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 // (it fills it on the window's thread), and the command around it runs well past the progress
 // delay: its progress window is put up before the reservation, so that it shows from the key.
 inline constexpr std::uint64_t kLongReservationBytes = std::uint64_t(32) << 20;
-
-// Progress captions of the long commands.
-inline constexpr std::string_view kOpenProgress = "Открытие файла";
-inline constexpr std::string_view kPasteProgress = "Вставка текста";
-inline constexpr std::string_view kNumberProgress = "Нумерование строк";
 
 // The busy cursor for as long as it lives, however the command around it ends.
 class BusyCursor

@@ -40,24 +40,16 @@ std::string FieldText(std::string_view text)
     return std::string(FirstLine(text));
 }
 
+// The settings' first-run values are the design's: the window's designed size, and option items
+// that number as torvane-number does when given no options.
+static_assert(SettingDefault(&Settings::width) == kDesignClientWidth + kDesignFrameWidth);
+static_assert(SettingDefault(&Settings::height) == kDesignClientHeight + kDesignFrameHeight);
+static_assert(EmptyLineModeOfItem(SettingDefault(&Settings::emptyLineItem)) ==
+              NumberingOptions{}.emptyLineMode);
+static_assert(AlignmentOfItem(SettingDefault(&Settings::alignmentItem)) ==
+              NumberingOptions{}.alignment);
+
 } // namespace
-
-EmptyLineMode EmptyLineModeOfItem(int item)
-{
-    switch (item) {
-    case 0:
-        return EmptyLineMode::Number;
-    case 1:
-        return EmptyLineMode::Skip;
-    default:
-        return EmptyLineMode::Delete;
-    }
-}
-
-NumberAlignment AlignmentOfItem(int item)
-{
-    return item == 0 ? NumberAlignment::Left : NumberAlignment::Right;
-}
 
 int ClampedItem(int item, int itemCount)
 {
@@ -97,11 +89,9 @@ MainCommands::MainCommands(FrontEnd front, std::string settingsPath)
 void MainCommands::FormCreate()
 {
     const Settings settings = LoadSettings(SettingsFile);
-    const bool positionStored = !SettingsFile.ReadString(kSettingsSection, "Left", "").empty() &&
-                                !SettingsFile.ReadString(kSettingsSection, "Top", "").empty();
     const Placement placement =
         PlacementFromStored(settings.left, settings.top, settings.width, settings.height,
-                            positionStored, front_.screens);
+                            PositionStored(SettingsFile), front_.screens);
     positionKept_ = placement.left.has_value();
     front_.frame.resize(placement.width, placement.height);
     if (positionKept_)

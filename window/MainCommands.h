@@ -15,6 +15,7 @@
 #include "window/Design.h"
 #include "window/FrontEnd.h"
 #include "window/MemoryGuard.h"
+#include "window/Texts.h"
 #include "window/WindowPlacement.h"
 
 #include <cstdint>
@@ -27,19 +28,23 @@
 
 namespace torvane {
 
-// The application title: the windows' caption, the error box's caption, the mail link's subject.
-inline constexpr std::string_view kApplicationTitle = kApplicationTitleText;
-
-// The option groups' items in their designed order.
-inline constexpr std::string_view kEmptyLineItems[] = {"Нумеровать", "Пропускать", "Удалять"};
-inline constexpr std::string_view kAlignmentItems[] = {"По левому краю", "По правому краю"};
-inline constexpr std::string_view kEmptyLinesCaption = " Пустые строки ";
-inline constexpr std::string_view kAlignmentCaption = " Выравнивание чисел ";
-
 // What a chosen item means; a group with no item chosen (-1) removes empty lines and pads the
 // numbers on the right.
-EmptyLineMode EmptyLineModeOfItem(int item);
-NumberAlignment AlignmentOfItem(int item);
+constexpr EmptyLineMode EmptyLineModeOfItem(int item)
+{
+    switch (item) {
+    case 0:
+        return EmptyLineMode::Number;
+    case 1:
+        return EmptyLineMode::Skip;
+    default:
+        return EmptyLineMode::Delete;
+    }
+}
+constexpr NumberAlignment AlignmentOfItem(int item)
+{
+    return item == 0 ? NumberAlignment::Left : NumberAlignment::Right;
+}
 // A stored item index as a group holds it: below -1 becomes -1, above the last item the last.
 int ClampedItem(int item, int itemCount);
 
@@ -74,8 +79,6 @@ struct CommandEntry
 // A button's name for screen readers (its hint without the key) and its description (the key).
 std::string_view AccessibleName(const CommandEntry& command);
 std::string_view AccessibleDescription(const CommandEntry& command);
-// The editor's name for screen readers.
-inline constexpr std::string_view kEditorAccessibleName = "Текст";
 
 // The keys the editor tells apart (the clipboard keys for the key-down handler, the rest for the
 // editor's adapter), and the modifiers they are compared with as a set. Menu is the keyboard's
@@ -114,21 +117,6 @@ struct DroppedItem
 {
     bool localFile = false;
     ChosenFile file;
-};
-
-// The front end's pieces the rules act on.
-struct FrontEnd
-{
-    EditorText& editor;
-    OptionControls& options;
-    StatusLine& status;
-    FileDialogs& dialogs;
-    Clipboard& clipboard;
-    ErrorBox& errors;
-    BusyIndicator& busy;
-    Screens& screens;
-    WindowFrame& frame;
-    HelpWindowFront& help;
 };
 
 // Shows a failure in the error box: the application title as caption, the message with the
@@ -286,11 +274,11 @@ template <typename Handler> bool RunHandler(ErrorBox& errors, Handler&& handler)
         } catch (const UserError& error) {
             ShowError(errors, error.what());
         } catch (const std::bad_alloc&) {
-            ShowError(errors, "Out of memory");
+            ShowError(errors, kOutOfMemoryMessage);
         } catch (const std::exception& error) {
             ShowError(errors, error.what());
         } catch (...) {
-            ShowError(errors, "Unexpected failure");
+            ShowError(errors, kUnexpectedFailure);
         }
     } catch (...) {
         // The error box itself failed (no memory left to show it): the handler has ended all the

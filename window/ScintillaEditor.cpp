@@ -14,9 +14,19 @@
 namespace torvane {
 namespace {
 
+// A point is a 72nd of an inch.
+constexpr double kPointsPerInch = 72.0;
+
 // From this size on a document counts positions in 64 bits; below it, in 32 (half the memory per
 // line). Far enough below 2 GiB that a text that grows past its estimate still fits.
 constexpr std::uint64_t kLargeText = std::uint64_t(1) << 30;
+
+// The room a document of bytes bytes is made with: the text and a sixth more, so that the first
+// edits after a load do not move it. Less than bytes when the sum overflows.
+constexpr std::uint64_t RoomWithEdits(std::uint64_t bytes)
+{
+    return bytes + bytes / 6;
+}
 
 // What a document costs besides its text: the line starts (kept in a vector that may grow to
 // twice what it holds) and the room reserved for editing.
@@ -26,7 +36,7 @@ std::uint64_t DocumentBytes(std::uint64_t lines, std::uint64_t bytes)
     const std::uint64_t perLine = bytes >= kLargeText ? 16 : 8;
     if (lines > kMax / perLine || bytes > kMax / 2)
         return kMax;
-    const std::uint64_t total = bytes + bytes / 6 + lines * perLine;
+    const std::uint64_t total = RoomWithEdits(bytes) + lines * perLine;
     return total < bytes ? kMax : total + (std::uint64_t(1) << 20);
 }
 
@@ -155,7 +165,7 @@ void ScintillaEditor::configure(const EditorSystem& system)
 {
     const std::string font(kEditorFont.family);
     // Scintilla takes a size in points, which it scales to the screen as the design's pixels are.
-    const double points = kEditorFont.pixelHeight * 72.0 / 96.0;
+    const double points = kEditorFont.pixelHeight * kPointsPerInch / double(kDesignDpi);
     send(SCI_STYLERESETDEFAULT);
     send(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<std::intptr_t>(font.c_str()));
     send(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT,
@@ -640,8 +650,7 @@ void ScintillaEditor::clear()
 
 std::unique_ptr<EditorLoad> ScintillaEditor::beginLoad(std::uint64_t bytes)
 {
-    // Room for the text and a sixth more, so that the first edits after a load do not move it.
-    const std::uint64_t room = bytes + bytes / 6;
+    const std::uint64_t room = RoomWithEdits(bytes);
     if (room < bytes || room > static_cast<std::uint64_t>(std::numeric_limits<Sci_Position>::max()))
         throw std::bad_alloc();
     auto* loader = reinterpret_cast<Scintilla::ILoader*>(

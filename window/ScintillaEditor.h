@@ -3,6 +3,7 @@
 #include "window/CommandGate.h"
 #include "window/Design.h"
 #include "window/FrontEnd.h"
+#include "window/Layout.h"
 #include "window/MainCommands.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct EditorSystem
     RgbColour selectionText;
     RgbColour inactiveSelectionBack;
     RgbColour inactiveSelectionText;
-    unsigned dpi = 96;
+    unsigned dpi = kDesignDpi;
     bool redoWithControlShiftZ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "window/SettingsLocation.h"
 
 #include "core/os/Folders.h"
+#include "core/os/Path.h"
 
 namespace torvane {
 
@@ -27,11 +28,8 @@ std::string SettingsFileForThisRun()
 
 bool MakeSettingsFolder(const std::string& settingsFile)
 {
-    const std::size_t separator =
-        settingsFile.find_last_of(os::PathSeparator() == '/' ? "/" : "\\/");
-    if (separator == std::string::npos)
-        return true;
-    return os::MakeFolders(separator == 0 ? "/" : settingsFile.substr(0, separator));
+    const std::optional<std::string_view> folder = os::FolderOf(settingsFile);
+    return !folder || os::MakeFolders(std::string(*folder));
 }
 
 } // namespace torvane

@@ -8,7 +8,9 @@
 namespace torvane {
 namespace {
 
-// Where a window's title bar is taken to be: a little inside the frame's top-left corner.
+// A point of the title bar, relative to the frame's top-left corner: past the window's icon and
+// within the caption's height on every system's frame. A stored position is kept only when this
+// point lies on a screen, so that the user can always grab the title bar and move the window.
 constexpr std::int64_t kTitleBarX = 60;
 constexpr std::int64_t kTitleBarY = 10;
 

@@ -211,7 +211,7 @@ int RunCommands(long lines, int length)
     ResetPeak();
     timer.start();
     watch.restart();
-    form.TBut_OpenClick();
+    form.Commands().TBut_OpenClick();
     Settle();
     const double open = Seconds(timer);
     const std::string openProgress = ProgressFigure(watch, open);
@@ -223,7 +223,7 @@ int RunCommands(long lines, int length)
     ResetPeak();
     timer.start();
     watch.restart();
-    form.TBut_NumClick();
+    form.Commands().TBut_NumClick();
     Settle();
     const double number = Seconds(timer);
     const std::string numberProgress = ProgressFigure(watch, number);
@@ -232,7 +232,7 @@ int RunCommands(long lines, int length)
 
     answer = output;
     timer.start();
-    form.TBut_SaveClick();
+    form.Commands().TBut_SaveClick();
     Settle();
     const double save = Seconds(timer);
     const bool same = [&] {
@@ -253,7 +253,7 @@ int RunCommands(long lines, int length)
     ReturnFreeMemory();
     timer.start();
     watch.restart();
-    form.TBut_PasteClick();
+    form.Commands().TBut_PasteClick();
     Settle();
     const double paste = Seconds(timer);
     const std::string pasteProgress = ProgressFigure(watch, paste);

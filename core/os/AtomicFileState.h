@@ -13,6 +13,11 @@
 
 namespace torvane::os {
 
+// How many names a temporary file tries before the write fails. A name is taken only by another
+// write's temporary file or one left by an interrupted write, and the names differ by process,
+// counter and clock: a hundred taken in a row mean the folder refuses new names whatever they are.
+inline constexpr int kTemporaryNameAttempts = 100;
+
 class AtomicFileState
 {
 public:

@@ -3,6 +3,7 @@
 #include "core/os/AtomicFileState.h"
 #include "core/os/File.h"
 #include "core/os/Folders.h"
+#include "core/os/Path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,16 +25,12 @@ namespace {
 
 std::string DirectoryOf(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return std::string(os::FolderOf(path).value_or("."));
 }
 
 std::string BaseNameOf(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(os::FileNameOf(path));
 }
 
 // A name in /proc/<pid>/fd (reached as /proc/self/fd/N, /dev/fd/N, /dev/stdout and the like):
@@ -152,7 +149,7 @@ std::string TemporaryNameIn(const std::string& folder)
 Opened CreateNamedTemporary(const std::string& folder, mode_t mode, std::string& tempPath)
 {
     Opened created;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < os::kTemporaryNameAttempts; ++attempt) {
         tempPath = TemporaryNameIn(folder);
         const os::TemporaryFileChange change;
         created =
@@ -203,7 +200,7 @@ os::SystemError LinkUnnamedTemporary(int fd, const std::string& folder, std::str
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     os::SystemError error;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < os::kTemporaryNameAttempts; ++attempt) {
         tempPath = TemporaryNameIn(folder);
         const os::TemporaryFileChange change;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -1,6 +1,7 @@
 #include "core/AtomicFile.h"
 #include "core/os/AtomicFileState.h"
 #include "core/os/File.h"
+#include "core/os/Path.h"
 #include "core/os/WidePath.h"
 
 #include <atomic>
@@ -26,13 +27,11 @@ struct Created
 Created CreateTemporaryBeside(const std::wstring& target, std::wstring& tempPath)
 {
     static std::atomic<unsigned> counter{0};
-    const std::size_t separator = target.find_last_of(L"\\/");
-    const std::wstring folder =
-        separator == std::wstring::npos ? std::wstring(L".") : target.substr(0, separator);
+    const std::wstring folder(os::FolderOf(target).value_or(L"."));
     const std::wstring stem =
         folder + L"\\torvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
     Created created;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < os::kTemporaryNameAttempts; ++attempt) {
         tempPath = stem + std::to_wstring(counter++) + L"-" +
                    std::to_wstring(::GetTickCount() % 100000) + L".tmp";
         created.file = ::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -1,4 +1,5 @@
 #include "core/os/Folders.h"
+#include "core/os/Path.h"
 
 #include <array>
 #include <cerrno>
@@ -20,7 +21,7 @@ char PathSeparator()
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    if (folder.empty() || folder.back() == '/')
+    if (folder.empty() || IsPathSeparator(folder.back()))
         return folder + name;
     return folder + '/' + name;
 }
@@ -59,8 +60,7 @@ std::string ExecutableFolder()
     if (length <= 0 || static_cast<std::size_t>(length) >= name.size())
         return {};
     name.resize(static_cast<std::size_t>(length));
-    const std::size_t separator = name.rfind('/');
-    return separator == 0 ? "/" : name.substr(0, separator);
+    return std::string(FolderOf(name).value_or(name));
 }
 
 bool AcceptsNewFiles(const std::string& folder)
@@ -141,7 +141,7 @@ bool MakeFolders(const std::string& folder)
     };
     for (std::string path = CleanFolder(folder); ::stat(path.c_str(), &status) != 0;) {
         missing.push_back(path);
-        const std::size_t separator = path.rfind('/');
+        const std::size_t separator = LastSeparator(path);
         if (separator == std::string::npos || separator == 0)
             break;
         path.resize(separator);

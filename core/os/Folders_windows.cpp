@@ -1,4 +1,5 @@
 #include "core/os/Folders.h"
+#include "core/os/Path.h"
 #include "core/os/WidePath.h"
 
 #include <vector>
@@ -12,9 +13,8 @@ namespace {
 
 bool IsAbsolute(const std::wstring& path)
 {
-    return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
-           (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
-            (path[1] == L'\\' || path[1] == L'/'));
+    return (path.size() >= 3 && path[1] == L':' && IsPathSeparator(path[2])) ||
+           (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]));
 }
 
 // The full name without separators at its end (a drive's root keeps its own), in the long form
@@ -39,7 +39,7 @@ std::wstring CleanFolder(const std::wstring& folder)
     length = GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
     if (length > 0 && length < longName.size())
         full.assign(longName.data(), length);
-    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+    while (full.size() > 3 && IsPathSeparator(full.back()))
         full.pop_back();
     return full;
 }
@@ -73,7 +73,7 @@ std::wstring Variable(const wchar_t* name)
 
 std::wstring Joined(const std::wstring& folder, const wchar_t* name)
 {
-    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/')
+    if (folder.empty() || IsPathSeparator(folder.back()))
         return folder + name;
     return folder + L'\\' + name;
 }
@@ -157,8 +157,7 @@ std::wstring ExecutableFolderWide()
         }
         name.resize(name.size() * 2);
     }
-    const std::size_t separator = name.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : name.substr(0, separator);
+    return std::wstring(FolderOf(name).value_or(L""));
 }
 
 } // namespace
@@ -170,7 +169,7 @@ char PathSeparator()
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
+    if (folder.empty() || IsPathSeparator(folder.back()))
         return folder + name;
     return folder + '\\' + name;
 }
@@ -224,7 +223,7 @@ bool MakeFolders(const std::string& utf8Folder)
         if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             break;
         missing.push_back(path);
-        const std::size_t up = path.find_last_of(L"\\/");
+        const std::size_t up = LastSeparator(path);
         if (up == std::wstring::npos || up < 3)
             break;
         path.resize(up);

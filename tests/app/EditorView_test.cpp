@@ -127,13 +127,13 @@ private:
     {
         DialogScript dialogs;
         dialogs.answers << fileName;
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
     }
     QByteArray save()
     {
         DialogScript dialogs;
         dialogs.answers << path("saved.txt");
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_SaveClick();
         return ReadFile(path("saved.txt"));
     }
 

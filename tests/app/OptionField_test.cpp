@@ -118,10 +118,10 @@ private slots:
             QTest::keyClick(form.Edit_Befor, Qt::Key_V, Qt::ControlModifier);
             form.REdit->setPlainText(QStringLiteral("one\ntwo"));
             ErrorRecorder errors;
-            form.TBut_NumClick();
+            form.Commands().TBut_NumClick();
             QCOMPARE(QString::fromStdString(EditorContent(*form.REdit)),
                      QStringLiteral("No1. one\nNo2. two\n"));
-            form.FormClose();
+            form.Commands().FormClose();
             QVERIFY(errors.messages.isEmpty());
         }
         const QByteArray ini = ReadFile(iniName());

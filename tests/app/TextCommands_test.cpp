@@ -150,7 +150,7 @@ private slots:
     {
         form_->REdit->setPlainText(QStringLiteral("a\n\nb\n   \nc"));
         form_->RGr_Empty->setItemIndex(1);
-        form_->TBut_NumClick();
+        form_->Commands().TBut_NumClick();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("1. a\n\n2. b\n   \n3. c\n"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 5, из них пронумеровано: 3"));
 
@@ -160,7 +160,7 @@ private slots:
         form_->RGr_Align->setItemIndex(-1);
         form_->Edit_Befor->setText(QStringLiteral("["));
         form_->Edit_After->setText(QStringLiteral("] "));
-        form_->TBut_NumClick();
+        form_->Commands().TBut_NumClick();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("[ 1] x\n[ 2] y\n[ 3] z\n"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 3, из них пронумеровано: 3"));
     }
@@ -187,7 +187,7 @@ private slots:
         form_->REdit->setPlainText(QStringLiteral("a\n\nb\nc\nd\ne\nf\ng\nh\ni"));
         form_->RGr_Empty->setItemIndex(emptyItem);
         form_->RGr_Align->setItemIndex(alignItem);
-        form_->TBut_NumClick();
+        form_->Commands().TBut_NumClick();
         const QString numbered = form_->REdit->toPlainText();
         QVERIFY2(numbered.startsWith(expectedStart), qPrintable(numbered));
     }
@@ -199,7 +199,7 @@ private slots:
         form_->REdit->setPlainText(nbsp + QStringLiteral("\n\t\n") + longLine);
         form_->RGr_Empty->setItemIndex(2);
         form_->RGr_Align->setItemIndex(0);
-        form_->TBut_NumClick();
+        form_->Commands().TBut_NumClick();
         QCOMPARE(form_->REdit->toPlainText().replace(QChar(0x00A0), QLatin1Char('~')),
                  QStringLiteral("1. ~\n2. ") + longLine + QStringLiteral("\n"));
     }
@@ -239,10 +239,10 @@ private slots:
     void newEmptiesTheEditorAndTheStatus()
     {
         form_->REdit->setPlainText(QStringLiteral("a\nb"));
-        form_->TBut_NewClick();
+        form_->Commands().TBut_NewClick();
         QCOMPARE(form_->REdit->toPlainText(), QString());
         QCOMPARE(status(), QString());
-        form_->TBut_NewClick();
+        form_->Commands().TBut_NewClick();
         QCOMPARE(status(), QString());
     }
 
@@ -251,10 +251,10 @@ private slots:
         WriteFile(path("lf.txt"), "one\ntwo\rthree\r\nfour");
         DialogScript dialogs;
         dialogs.answers << path("lf.txt") << path("out");
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("one\ntwo\nthree\nfour"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 4"));
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_SaveClick();
         // The save dialog adds the default extension to a name typed without one.
         QCOMPARE(ReadFile(path("out.txt")), QByteArray("one\r\ntwo\r\nthree\r\nfour"));
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("one\ntwo\nthree\nfour"));
@@ -263,10 +263,10 @@ private slots:
     void savingAfterNumberingEndsWithCrLf()
     {
         form_->REdit->setPlainText(QStringLiteral("a\nb"));
-        form_->TBut_NumClick();
+        form_->Commands().TBut_NumClick();
         DialogScript dialogs;
         dialogs.answers << path("numbered.txt");
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_SaveClick();
         QCOMPARE(ReadFile(path("numbered.txt")), QByteArray("1. a\r\n2. b\r\n"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
     }
@@ -293,9 +293,9 @@ private slots:
         WriteFile(path("in.txt"), bytes);
         DialogScript dialogs;
         dialogs.answers << path("in.txt") << path("again.txt");
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
         QCOMPARE(form_->REdit->toPlainText(), shown);
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_SaveClick();
         QCOMPARE(ReadFile(path("again.txt")), bytes);
     }
 
@@ -304,10 +304,10 @@ private slots:
         WriteFile(path("cp.txt"), "\xE0\r\n");
         DialogScript dialogs;
         dialogs.answers << path("cp.txt") << path("cp-out.txt");
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
         form_->Edit_After->setText(QStringLiteral("→"));
-        form_->TBut_NumClick();
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_NumClick();
+        form_->Commands().TBut_SaveClick();
         QCOMPARE(ReadFile(path("cp-out.txt")), QByteArray("1→а\r\n"));
     }
 
@@ -316,8 +316,8 @@ private slots:
         form_->REdit->setPlainText(QStringLiteral("keep"));
         form_->Lab_Count->setText(QStringLiteral("status"));
         DialogScript dialogs;
-        form_->TBut_OpenClick();
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_OpenClick();
+        form_->Commands().TBut_SaveClick();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("keep"));
         QCOMPARE(status(), QStringLiteral("status"));
         QCOMPARE(dialogs.offered.size(), 2);
@@ -351,7 +351,7 @@ private slots:
         {
             DialogScript dialogs;
             dialogs.answers << path("big-1251.txt");
-            form_->TBut_OpenClick();
+            form_->Commands().TBut_OpenClick();
         }
         QCOMPARE(form_->textEncoding(), TextEncoding::Windows1251);
         const std::string opened = EditorContent(*form_->REdit);
@@ -510,10 +510,10 @@ private slots:
         WriteFile(path("first.txt"), "1");
         DialogScript dialogs;
         dialogs.answers << path("first.txt") << path("saved.txt");
-        form_->TBut_OpenClick();
-        form_->TBut_SaveClick();
-        form_->TBut_OpenClick(); // cancelled
-        form_->TBut_SaveClick(); // cancelled
+        form_->Commands().TBut_OpenClick();
+        form_->Commands().TBut_SaveClick();
+        form_->Commands().TBut_OpenClick(); // cancelled
+        form_->Commands().TBut_SaveClick(); // cancelled
         QCOMPARE(dialogs.offered.size(), 4);
         QVERIFY(!dialogs.offered[1].endsWith(QStringLiteral(".txt"))); // no name at first use
         QCOMPARE(dialogs.offered[2], path("first.txt"));
@@ -521,7 +521,7 @@ private slots:
 
         // A name typed into a dialog that was then cancelled is not offered next time.
         form_->OD->selectFile(path("typed-then-cancelled.txt"));
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
         QCOMPARE(dialogs.offered.last(), path("first.txt"));
     }
 
@@ -537,7 +537,7 @@ private slots:
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("keep"));
         QCOMPARE(status(), QStringLiteral("status"));
         // The open dialog still offers the name that failed.
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
         QCOMPARE(dialogs.offered.last(), path("missing.txt"));
     }
 
@@ -602,12 +602,12 @@ private slots:
         WriteFile(path("big.txt"), PieceSpanningText());
         DialogScript dialogs;
         dialogs.answers << path("big.txt") << path("big-out.txt");
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
         QCOMPARE(form_->REdit->toPlainText().toUtf8(), PieceSpanningText().replace("\r\n", "\n"));
         form_->RGr_Empty->setItemIndex(empty);
         form_->RGr_Align->setItemIndex(align);
         form_->Edit_Befor->setText(prefix);
-        form_->TBut_NumClick();
+        form_->Commands().TBut_NumClick();
 
         TextLines expected = SplitLines(PieceSpanningText().toStdString());
         const NumberingResult result =
@@ -615,7 +615,7 @@ private slots:
                                                           static_cast<EmptyLineMode>(empty),
                                                           static_cast<NumberAlignment>(align)});
         QCOMPARE(status(), ToQString(NumberingResultText(result)));
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_SaveClick();
         QVERIFY(ReadFile(path("big-out.txt")) ==
                 QByteArray::fromStdString(JoinLines(expected, "\r\n")));
         // The numbered text leaves no undo step that could bring back a part of the old text.
@@ -715,10 +715,10 @@ private slots:
         // Saved in the encoding it came in, like a file opened through the dialog.
         DialogScript dialogs;
         dialogs.answers << path("dropped-out.txt");
-        form_->TBut_SaveClick();
+        form_->Commands().TBut_SaveClick();
         QCOMPARE(ReadFile(path("dropped-out.txt")), QByteArray("\xCF\xF0\xE8\r\nb\r\nc\r\n"));
         // The open dialog then starts at the dropped file.
-        form_->TBut_OpenClick();
+        form_->Commands().TBut_OpenClick();
         QCOMPARE(dialogs.offered.last(), path("dropped.txt"));
         delete data;
     }
@@ -766,7 +766,7 @@ private slots:
     {
         ClipboardScope scope;
         form_->REdit->setPlainText(QStringLiteral("a\nb\u00A0"));
-        form_->TBut_CopyClick();
+        form_->Commands().TBut_CopyClick();
         QCOMPARE(scope.clipboard.content, QStringLiteral("a\nb\u00A0"));
         QCOMPARE(SelectedText(*form_->REdit), QStringLiteral("a\nb\u00A0"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
@@ -777,14 +777,14 @@ private slots:
         ClipboardScope scope;
         scope.clipboard.content = QStringLiteral("x\r\ny\r\n");
         form_->REdit->setPlainText(QStringLiteral("old\nold"));
-        form_->TBut_PasteClick();
+        form_->Commands().TBut_PasteClick();
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("x\ny\n"));
         QCOMPARE(status(), QStringLiteral("Всего строк: 2"));
 
         // A clipboard holding no text (an image) is left as it is, and so is the editor.
         scope.clipboard.holdsText = false;
         const int writes = scope.clipboard.writes;
-        form_->TBut_PasteClick();
+        form_->Commands().TBut_PasteClick();
         QTest::keyClick(form_->REdit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("x\ny\n"));
         QVERIFY(!scope.clipboard.holdsText);

@@ -103,7 +103,7 @@ private slots:
                                                       : form.RGr_Align->itemIndex();
             QCOMPARE(actual, expected);
             ErrorRecorder errors;
-            form.FormClose();
+            form.Commands().FormClose();
             QVERIFY(errors.messages.isEmpty());
         }
         QVERIFY2(ReadFile(iniName()).contains(writtenBack + "\r\n"),
@@ -395,7 +395,7 @@ private slots:
         };
         ErrorRecorder errors;
         answer(files.filePath(QStringLiteral("sample.txt")));
-        RunHandler([&] { form.TBut_OpenClick(); });
+        RunHandler([&] { form.Commands().TBut_OpenClick(); });
         QCOMPARE(errors.messages, QStringList());
         QVERIFY(listShown);
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
@@ -409,7 +409,7 @@ private slots:
 
         // The name offered the next time is selected, so a typed path replaces it.
         answer(files.filePath(QStringLiteral("sample2.txt")));
-        RunHandler([&] { form.TBut_OpenClick(); });
+        RunHandler([&] { form.Commands().TBut_OpenClick(); });
         QVERIFY(!selectedWhenOpened.isEmpty());
         QCOMPARE(errors.messages, QStringList());
         QCOMPARE(form.REdit->toPlainText(), QStringLiteral("sample2.txt"));

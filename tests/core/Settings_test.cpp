@@ -89,6 +89,34 @@ TEST(Settings, StoredValuesThatDoNotConvertGiveTheirDefaults)
     EXPECT_EQ(LoadSettings(IniFile(path)), expected);
 }
 
+// The window goes back to a stored position only when the file holds both of its keys; with one
+// missing or emptied by hand it is centred instead, whatever the file says of its size.
+TEST(Settings, ThePositionCountsAsStoredOnlyWithBothOfItsKeys)
+{
+    const struct
+    {
+        const char* name;
+        const char* content;
+        bool stored;
+    } cases[] = {
+        {"both keys", "[Option]\r\nLeft=10\r\nTop=20\r\n", true},
+        {"both keys, spelt in another case", "[option]\r\nTOP=-5\r\nleft=0\r\n", true},
+        {"an empty file", "", false},
+        {"the left key only", "[Option]\r\nLeft=10\r\n", false},
+        {"the top key only", "[Option]\r\nTop=20\r\n", false},
+        {"the left key emptied", "[Option]\r\nLeft=\r\nTop=20\r\n", false},
+        {"the top key emptied", "[Option]\r\nLeft=10\r\nTop=\r\n", false},
+        {"both keys in another section", "[Other]\r\nLeft=10\r\nTop=20\r\n", false},
+        {"the size only", "[Option]\r\nWidth=500\r\nHeight=400\r\n", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("Torvane.ini");
+        WriteBytes(path, c.content);
+        EXPECT_EQ(PositionStored(IniFile(path)), c.stored) << c.name;
+    }
+}
+
 #ifndef _WIN32
 // A refused write staged with a file size limit and with permissions, as POSIX systems have them.
 
