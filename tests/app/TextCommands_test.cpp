@@ -492,8 +492,12 @@ private slots:
     void aShortCommandShowsNoProgress()
     {
         ProgressWatch watch([](QProgressDialog&) { test::LetHeldThreadsGo(); });
+        // The watch shows progress at once; the short command runs with the designed delay, which
+        // it ends well within even on a busy machine.
+        const int noDelay = SetProgressDelay(kProgressDelayMs);
         form_->REdit->setPlainText(QStringLiteral("a\nb"));
         form_->N_Numb->trigger();
+        SetProgressDelay(noDelay);
         QCOMPARE(form_->REdit->toPlainText(), QStringLiteral("1. a\n2. b\n"));
         QCOMPARE(watch.shown, 0);
 
