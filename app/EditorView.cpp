@@ -2,6 +2,7 @@
 
 #include "app/EditorAccessible.h"
 #include "app/QtText.h"
+#include "core/TextLines.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -155,7 +156,7 @@ QString EditorView::toPlainText() const
 void EditorView::setPlainText(const QString& text)
 {
     const std::string bytes = ToUtf8(text);
-    std::unique_ptr<EditorLoad> load = editor_.beginLoad(bytes.size());
+    std::unique_ptr<EditorLoad> load = editor_.beginLoad(bytes.size(), CountLines(bytes));
     load->append(bytes);
     editor_.finishLoad(std::move(load));
 }

@@ -67,6 +67,7 @@ void ShowAsRequested(QWidget& window)
 int main(int argc, char* argv[])
 {
     os::UseLargePagesForBigBlocks(argv);
+    os::MapBigBlocksApart();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     // The desktop entry's name: a Wayland compositor ties the window to its launcher by it; under

@@ -15,5 +15,20 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TORVANE_HAS_AVX2_PATH 1
 #define TORVANE_AVX2 __attribute__((target("avx2")))
+#include <cstdint>
 #include <immintrin.h>
+
+namespace torvane {
+
+// The sum of the 32 byte counters of counts.
+TORVANE_AVX2 inline std::uint64_t SumByteCountersAvx2(__m256i counts)
+{
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+}
+
+} // namespace torvane
 #endif

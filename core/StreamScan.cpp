@@ -61,15 +61,6 @@ const char* TallySse2(const char* p, const char* textEnd, BreakTally& tally)
 #endif
 
 #if defined(TORVANE_HAS_AVX2_PATH)
-TORVANE_AVX2 std::uint64_t SumBytesAvx2(__m256i counts)
-{
-    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
-    return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
-           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
-           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
-           static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
-}
-
 TORVANE_AVX2 inline __m256i Load32(const char* at)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -105,9 +96,9 @@ TORVANE_AVX2 const char* TallyAvx2(const char* p, const char* textEnd, BreakTall
                 _mm256_sub_epi8(crlfCounts, _mm256_add_epi8(_mm256_and_si256(crLow, lfAfterLow),
                                                             _mm256_and_si256(crHigh, lfAfterHigh)));
         }
-        tally.lf += SumBytesAvx2(lfCounts);
-        tally.cr += SumBytesAvx2(crCounts);
-        tally.crlf += SumBytesAvx2(crlfCounts);
+        tally.lf += SumByteCountersAvx2(lfCounts);
+        tally.cr += SumByteCountersAvx2(crCounts);
+        tally.crlf += SumByteCountersAvx2(crlfCounts);
     }
     return p;
 }

@@ -1,5 +1,7 @@
 #include "core/TextCodec.h"
 
+#include "core/Simd.h"
+#include "core/StreamScan.h"
 #include "core/TextLines.h"
 
 #include <algorithm>
@@ -128,24 +130,73 @@ std::optional<Sequence> ContinueHeldSequence(std::string& held, std::string_view
     return s;
 }
 
+#if defined(TORVANE_HAS_SSE2)
+// Skips, from p (where a sequence starts), the 16-byte blocks that hold only ASCII and whole
+// two-byte sequences (U+0080 to U+07FF: Cyrillic, Greek, Latin accents), a sequence that starts
+// in a block's last byte taking its second byte from the next. Returns the start of the first
+// block that holds anything else, or of the last bytes, fewer than 17: a sequence starts there.
+const Byte* SkipAsciiAndTwoByteBlocks(const Byte* p, const Byte* end)
+{
+    // As signed bytes, second bytes 80..BF are -128..-65 and the first bytes of two-byte
+    // sequences C2..DF are -62..-33; ASCII is not negative.
+    const __m128i belowFirst = _mm_set1_epi8(-63);
+    const __m128i aboveFirst = _mm_set1_epi8(-32);
+    const __m128i aboveSecond = _mm_set1_epi8(-64);
+    while (end - p >= 17) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (nonAscii == 0) {
+            p += 16;
+            continue;
+        }
+        const auto second =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, aboveSecond)));
+        const auto first = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, belowFirst), _mm_cmplt_epi8(bytes, aboveFirst))));
+        // Each non-ASCII byte is a first or a second byte, and the second bytes are exactly the
+        // bytes after a first byte, within the block.
+        if ((first | second) != nonAscii || second != ((first << 1) & 0xFFFF))
+            return p;
+        if ((first & 0x8000) == 0) {
+            p += 16;
+        } else if ((p[16] & 0xC0) == 0x80) {
+            p += 17;
+        } else {
+            return p;
+        }
+    }
+    return p;
+}
+#endif
+
 // The first byte at or after p that does not belong to a well-formed sequence, or end.
 const Byte* SkipWellFormed(const Byte* p, const Byte* end)
 {
     while (p != end) {
-        while (end - p >= 16 && ((Load64(p) | Load64(p + 8)) & kHighBits) == 0)
-            p += 16;
-        // Fewer than 16 bytes remain before the next non-ASCII byte or the end.
-        while (p != end && *p < 0x80)
-            ++p;
-        // Two-byte sequences (Cyrillic, Latin accents) take a short path of their own.
-        while (end - p >= 2 && *p >= 0xC2 && *p <= 0xDF && (p[1] & 0xC0) == 0x80)
-            p += 2;
-        if (p == end || *p < 0x80)
-            continue;
-        const Sequence s = ReadSequence(p, end, false);
-        if (!s.valid)
-            return p;
-        p += s.length;
+#if defined(TORVANE_HAS_SSE2)
+        p = SkipAsciiAndTwoByteBlocks(p, end);
+        // The block that stopped the vector path goes the byte-wise way, whole, before the next
+        // try: a text of three-byte characters does not try each character twice.
+        const Byte* const stretchEnd = end - p > 16 ? p + 16 : end;
+#else
+        const Byte* const stretchEnd = end;
+#endif
+        while (p < stretchEnd) {
+            while (end - p >= 16 && ((Load64(p) | Load64(p + 8)) & kHighBits) == 0)
+                p += 16;
+            // Fewer than 16 bytes remain before the next non-ASCII byte or the end.
+            while (p != end && *p < 0x80)
+                ++p;
+            // Two-byte sequences (Cyrillic, Latin accents) take a short path of their own.
+            while (end - p >= 2 && *p >= 0xC2 && *p <= 0xDF && (p[1] & 0xC0) == 0x80)
+                p += 2;
+            if (p == end || *p < 0x80)
+                continue;
+            const Sequence s = ReadSequence(p, end, false);
+            if (!s.valid)
+                return p;
+            p += s.length;
+        }
     }
     return end;
 }
@@ -438,12 +489,74 @@ Byte Cp1251Byte(char32_t code)
     return it != kCp1251FromAbove800.end() && it->code == code ? it->byte : 0;
 }
 
+// Each byte from 0x80 up takes two or three bytes in UTF-8, each byte below one.
+constexpr bool kCp1251FormsAreOneTwoOrThree = [] {
+    for (int b = 0; b < 256; ++b) {
+        const int length = kCp1251ToUtf8[static_cast<std::size_t>(b)].length;
+        if (b < 0x80 ? length != 1 : length != 2 && length != 3)
+            return false;
+    }
+    return true;
+}();
+static_assert(kCp1251FormsAreOneTwoOrThree);
+
+#if defined(TORVANE_HAS_AVX2_PATH)
+// The bytes whose UTF-8 form takes three bytes, as a table of their low halves: entry l has bit
+// h - 8 set when byte 16 * h + l takes three (every such byte is at least 0x80).
+constexpr std::array<Byte, 16> kThreeByteForms = [] {
+    std::array<Byte, 16> columns{};
+    for (int b = 0x80; b < 256; ++b) {
+        if (kCp1251ToUtf8[static_cast<std::size_t>(b)].length == 3)
+            columns[static_cast<std::size_t>(b & 0xF)] |= static_cast<Byte>(1u << ((b >> 4) - 8));
+    }
+    return columns;
+}();
+
+// Cp1251Size of the whole 32-byte blocks from p, which is moved past them: each byte counts one,
+// each byte from 0x80 up one more, and each byte of kThreeByteForms one more again (looked up by
+// its two halves).
+TORVANE_AVX2 std::size_t Cp1251SizeAvx2(const Byte*& p, const Byte* end)
+{
+    const __m256i highHalves =
+        _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, //
+                         0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i columns =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kThreeByteForms.data()));
+    const __m256i lowHalves = _mm256_broadcastsi128_si256(columns);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t size = 0;
+    while (end - p >= 32) {
+        // Byte counters overflow after 255 blocks.
+        const std::size_t blocks =
+            std::min<std::size_t>(static_cast<std::size_t>(end - p) / 32, 255);
+        __m256i high = zero;
+        __m256i three = zero;
+        for (std::size_t i = 0; i < blocks; ++i, p += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            high = _mm256_sub_epi8(high, _mm256_cmpgt_epi8(zero, bytes));
+            const __m256i byHigh = _mm256_shuffle_epi8(
+                highHalves, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+            const __m256i byLow = _mm256_shuffle_epi8(lowHalves, _mm256_and_si256(bytes, nibble));
+            three = _mm256_add_epi8(three, _mm256_min_epu8(_mm256_and_si256(byHigh, byLow), one));
+        }
+        size += blocks * 32 + SumByteCountersAvx2(high) + SumByteCountersAvx2(three);
+    }
+    return size;
+}
+#endif
+
 // The size of the UTF-8 text of bytes read as Windows-1251.
 std::size_t Cp1251Size(std::string_view bytes)
 {
-    const Byte* const begin = Bytes(bytes);
+    const Byte* begin = Bytes(bytes);
     const Byte* const end = begin + bytes.size();
     std::size_t size = 0;
+#if defined(TORVANE_HAS_AVX2_PATH)
+    if (BestStreamVectorPath() == StreamVectorPath::Avx2)
+        size += Cp1251SizeAvx2(begin, end);
+#endif
     for (const Byte* p = begin; p != end;) {
         if (end - p >= 8 && (Load64(p) & kHighBits) == 0) {
             size += 8;
@@ -488,8 +601,11 @@ std::size_t CountByte(std::string_view text, char byte)
     std::size_t n = 0;
     for (; end - p >= 8; p += 8) {
         const std::uint64_t x = Load64(p) ^ everyByte;
-        // The high bit of each byte that is zero in x, with no carry from one byte into the next.
-        n += static_cast<std::size_t>(std::popcount(~(((x & kLow7) + kLow7) | x) & kHighBits));
+        // The high bit of each byte that is zero in x, with no carry from one byte into the next;
+        // the multiplication adds the eight bits up in the top byte (no population count
+        // instruction is assumed: without one, std::popcount is a library call).
+        const std::uint64_t zeros = (~(((x & kLow7) + kLow7) | x) & kHighBits) >> 7;
+        n += static_cast<std::size_t>((zeros * 0x0101010101010101u) >> 56);
     }
     for (; p != end; ++p)
         n += *p == static_cast<Byte>(byte) ? 1 : 0;
@@ -920,15 +1036,11 @@ void EncodingDetector::addBytes(std::string_view piece)
 {
     if (piece.empty())
         return;
-    lineFeeds_ += CountLineFeeds(piece);
-    if (last_ == '\r' && piece.front() == '\n')
-        ++crLfs_;
-    if (const std::size_t crs = CountByte(piece, '\r'); crs > 0) {
-        carriageReturns_ += crs;
-        for (std::size_t cr = piece.find('\r'); cr != std::string_view::npos;
-             cr = piece.find('\r', cr + 1))
-            crLfs_ += cr + 1 < piece.size() && piece[cr + 1] == '\n' ? 1 : 0;
-    }
+    // One vector pass for the three counts; a CR LF split between two pieces is counted here.
+    const BreakTally breaks = TallyBreaks(piece, BestStreamVectorPath());
+    lineFeeds_ += breaks.lf;
+    carriageReturns_ += breaks.cr;
+    crLfs_ += breaks.crlf + (last_ == '\r' && piece.front() == '\n' ? 1 : 0);
     last_ = piece.back();
     windows1251Bytes_ += Cp1251Size(piece);
     if (utf8_)

@@ -84,8 +84,9 @@ public:
     virtual void setSelection(EditorSelection selection) = 0;
     // Empties the editor, leaving no undo step; the change event follows.
     virtual void clear() = 0;
-    // Starts a new text that will take about bytes bytes (room is reserved for it).
-    virtual std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes) = 0;
+    // Starts a new text that will take about bytes bytes in about lines lines (room is reserved
+    // for both, so that the load does not copy what it has built to make room for more).
+    virtual std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes, std::uint64_t lines) = 0;
     // Puts the loaded text in place of the whole content, with the caret at its start. Leaves no
     // undo step and raises the change event once.
     virtual void finishLoad(std::unique_ptr<EditorLoad> load) = 0;

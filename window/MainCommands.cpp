@@ -204,7 +204,8 @@ void MainCommands::openFile(const ChosenFile& file)
         return;
     // The editor's new document is made on the window's thread, with room for the whole text;
     // the worker fills it as the text is decoded.
-    std::unique_ptr<EditorLoad> load = beginLoad(*progress, reader->textBytes());
+    std::unique_ptr<EditorLoad> load =
+        beginLoad(*progress, reader->textBytes(), reader->textLines());
     bool complete = false;
     runAside(*progress, [&] {
         complete = reader->decode([&load](std::string_view piece) { load->append(piece); },
@@ -225,13 +226,13 @@ void MainCommands::openFile(const ChosenFile& file)
         throw UserError(LeftOverCopyMessage(file.shownName, loaded.leftOverCopy));
 }
 
-bool MainCommands::replaceEditorText(std::string& text, Progress& phase, Progress& progress)
+bool MainCommands::replaceEditorText(PreparedText& text, Progress& phase, Progress& progress)
 {
-    std::unique_ptr<EditorLoad> load = beginLoad(progress, text.size());
+    std::unique_ptr<EditorLoad> load = beginLoad(progress, text.text.size(), text.lines);
     bool complete = false;
     runAside(progress, [&] {
         // The text's memory goes back as the load takes it, before the swap.
-        complete = LoadInPieces(*load, text, phase);
+        complete = LoadInPieces(*load, text.text, phase);
     });
     if (!complete)
         return false;
@@ -239,12 +240,13 @@ bool MainCommands::replaceEditorText(std::string& text, Progress& phase, Progres
     return true;
 }
 
-std::unique_ptr<EditorLoad> MainCommands::beginLoad(Progress& progress, std::uint64_t bytes)
+std::unique_ptr<EditorLoad> MainCommands::beginLoad(Progress& progress, std::uint64_t bytes,
+                                                    std::uint64_t lines)
 {
     if (bytes < kLongReservationBytes)
-        return front_.editor.beginLoad(bytes);
+        return front_.editor.beginLoad(bytes, lines);
     std::unique_ptr<EditorLoad> load;
-    runOnWindowThread(progress, [&] { load = front_.editor.beginLoad(bytes); });
+    runOnWindowThread(progress, [&] { load = front_.editor.beginLoad(bytes, lines); });
     return load;
 }
 
@@ -307,7 +309,7 @@ void MainCommands::TBut_PasteClick()
     if (!text)
         return;
 
-    std::string pasted;
+    PreparedText pasted;
     bool cancelled = false;
     runAside(*progress, [&] {
         pasted = textToInsert(*text);
@@ -348,7 +350,8 @@ void MainCommands::TBut_NumClick()
         SaturatingSum(WorkLines.size() + lineCount, SaturatingProduct(lineCount, headBytes));
     EnsureMemoryFor(front_.editor.memoryToHold(lineCount, numberedBytes));
 
-    std::unique_ptr<EditorLoad> load = beginLoad(*progress, numberedBytes);
+    // The numbered text has as many lines as the text, or fewer when empty lines go.
+    std::unique_ptr<EditorLoad> load = beginLoad(*progress, numberedBytes, lineCount);
     std::optional<NumberingResult> result;
     runAside(*progress, [&] {
         PieceNumberer numbered(WorkLines, options);
@@ -421,16 +424,17 @@ std::optional<std::string> MainCommands::plainClipboardText()
     return text;
 }
 
-std::string MainCommands::textToInsert(std::string_view text) const
+PreparedText MainCommands::textToInsert(std::string_view text) const
 {
-    std::string pasted = PastedText(text);
-    EnsureRoomFor(front_.editor, pasted);
+    PreparedText pasted{PastedText(text)};
+    pasted.lines = CountLines(pasted.text);
+    EnsureRoomFor(front_.editor, pasted.lines, pasted.text.size());
     return pasted;
 }
 
 void MainCommands::insertPasted(std::string_view text)
 {
-    front_.editor.insertAtSelection(textToInsert(text));
+    front_.editor.insertAtSelection(textToInsert(text).text);
 }
 
 void MainCommands::DropText(std::string_view text)

@@ -133,6 +133,13 @@ template <typename Handler> bool RunHandler(ErrorBox& errors, Handler&& handler)
 // failure and drops the system's reason its FileResult carries, which torvane-number prints
 // after the sentence: the window's boxes then read the same on every system and in every
 // language the system speaks.
+// A text the editor is about to take, with its lines counted once (CountLines).
+struct PreparedText
+{
+    std::string text;
+    std::uint64_t lines = 0;
+};
+
 class MainCommands
 {
 public:
@@ -205,13 +212,14 @@ public:
 private:
     void showLineCount();
     void openFile(const ChosenFile& file);
-    // Replaces the editor's text with text (LF breaks), built off the window's thread and let go
-    // of once the editor holds it; phase reports its progress within progress. False when the
-    // user cancelled: the editor then holds what it held before.
-    bool replaceEditorText(std::string& text, Progress& phase, Progress& progress);
-    // Begins the editor's new text of about bytes bytes for a long command: a large one with the
-    // progress window up (see kLongReservationBytes).
-    std::unique_ptr<EditorLoad> beginLoad(Progress& progress, std::uint64_t bytes);
+    // Replaces the editor's text with text (LF breaks, its lines counted), built off the window's
+    // thread and let go of once the editor holds it; phase reports its progress within progress.
+    // False when the user cancelled: the editor then holds what it held before.
+    bool replaceEditorText(PreparedText& text, Progress& phase, Progress& progress);
+    // Begins the editor's new text of about bytes bytes in about lines lines for a long command:
+    // a large one with the progress window up (see kLongReservationBytes).
+    std::unique_ptr<EditorLoad> beginLoad(Progress& progress, std::uint64_t bytes,
+                                          std::uint64_t lines);
     // Runs a long command's work aside with the gate shut.
     void runAside(Progress& progress, const std::function<void()>& work);
     // Runs a long command's step that only the window's thread may take, with the gate shut and
@@ -222,9 +230,9 @@ private:
     // Makes the clipboard plain text: its text is read and put back as its only format. Nothing
     // when it holds no text (an image, say), and the clipboard is then left as it is.
     std::optional<std::string> plainClipboardText();
-    // A pasted or dropped text as the editor takes it (PastedText), once the memory to hold it
-    // has been found.
-    std::string textToInsert(std::string_view text) const;
+    // A pasted or dropped text as the editor takes it (PastedText) and its lines, once the memory
+    // to hold it has been found.
+    PreparedText textToInsert(std::string_view text) const;
     void insertPasted(std::string_view text);
 
     FrontEnd front_;

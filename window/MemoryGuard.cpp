@@ -1,6 +1,5 @@
 #include "window/MemoryGuard.h"
 
-#include "core/TextLines.h"
 #include "core/os/Memory.h"
 
 #include <algorithm>
@@ -51,11 +50,6 @@ bool MightHoldFileOf(const EditorText& editor, std::uint64_t fileBytes)
     const std::uint64_t half = fileBytes / 2;
     return MemoryAvailable(
         std::min(editor.memoryToHold(0, half), editor.memoryToHold(half / 2, half / 2)));
-}
-
-void EnsureRoomFor(const EditorText& editor, std::string_view text)
-{
-    EnsureRoomFor(editor, CountLines(text), text.size());
 }
 
 void EnsureRoomFor(const EditorText& editor, std::uint64_t lines, std::uint64_t bytes)

@@ -21,9 +21,8 @@ bool MemoryAvailable(std::uint64_t bytes);
 // Fails with std::bad_alloc unless bytes of memory can be had now.
 void EnsureMemoryFor(std::uint64_t bytes);
 
-// Fails with std::bad_alloc unless the editor could take a text of text's size (LF breaks) now.
-void EnsureRoomFor(const EditorText& editor, std::string_view text);
-// The same for a text of lines lines and bytes bytes.
+// Fails with std::bad_alloc unless the editor could take a text of lines lines and bytes bytes
+// (LF breaks) now.
 void EnsureRoomFor(const EditorText& editor, std::uint64_t lines, std::uint64_t bytes);
 
 // Whether the editor might hold the text of a file of fileBytes bytes, for the check before its

@@ -21,11 +21,17 @@ constexpr double kPointsPerInch = 72.0;
 // line). Far enough below 2 GiB that a text that grows past its estimate still fits.
 constexpr std::uint64_t kLargeText = std::uint64_t(1) << 30;
 
-// The room a document of bytes bytes is made with: the text and a sixth more, so that the first
-// edits after a load do not move it. Less than bytes when the sum overflows.
+// The most room a document is made with beyond its text: more than a user types in a day.
+constexpr std::uint64_t kMostEditRoom = std::uint64_t(256) << 10;
+
+// The room a document of bytes bytes is made with: the text and room for the first edits after a
+// load, so that they do not move the text to a larger block. That room is a sixth of the text, as
+// Scintilla grows a document, up to kMostEditRoom: a 60 MB text would otherwise hold 10 MB that
+// typing never fills. A paste larger than the room moves the text once, as it would in any
+// editor. Less than bytes when the sum overflows.
 constexpr std::uint64_t RoomWithEdits(std::uint64_t bytes)
 {
-    return bytes + bytes / 6;
+    return bytes + std::min(bytes / 6, kMostEditRoom);
 }
 
 // What a document costs besides its text: the line starts (kept in a vector that may grow to
@@ -648,10 +654,12 @@ void ScintillaEditor::clear()
     takeDocument(document);
 }
 
-std::unique_ptr<EditorLoad> ScintillaEditor::beginLoad(std::uint64_t bytes)
+std::unique_ptr<EditorLoad> ScintillaEditor::beginLoad(std::uint64_t bytes, std::uint64_t lines)
 {
+    constexpr auto kMaxPosition =
+        static_cast<std::uint64_t>(std::numeric_limits<Sci_Position>::max());
     const std::uint64_t room = RoomWithEdits(bytes);
-    if (room < bytes || room > static_cast<std::uint64_t>(std::numeric_limits<Sci_Position>::max()))
+    if (room < bytes || room > kMaxPosition || lines >= kMaxPosition)
         throw std::bad_alloc();
     auto* loader = reinterpret_cast<Scintilla::ILoader*>(
         send(SCI_CREATELOADER, static_cast<std::uintptr_t>(room), DocumentOptions(room)));
@@ -659,7 +667,16 @@ std::unique_ptr<EditorLoad> ScintillaEditor::beginLoad(std::uint64_t bytes)
         send(SCI_SETSTATUS, SC_STATUS_OK);
         throw std::bad_alloc();
     }
-    return std::make_unique<Load>(loader);
+    auto load = std::make_unique<Load>(loader);
+    // The line starts are made once, at their final size: grown as the text comes, each growth
+    // would copy them, and the copies left in the loading thread's heap came to twice what the
+    // line starts hold. The lines get no room for edits beyond: an Enter after the load copies
+    // them once (4 bytes a line), where the text's room for edits spares copying the text.
+    // Scintilla counts one line more than lines where the text ends in a break: the empty one after
+    // it.
+    if (loader->ReserveLines(static_cast<Sci_Position>(lines + 1)) != SC_STATUS_OK)
+        throw std::bad_alloc();
+    return load;
 }
 
 void ScintillaEditor::finishLoad(std::unique_ptr<EditorLoad> load)

@@ -190,7 +190,7 @@ public:
     void setGate(const CommandGate* gate) { gate_ = gate; }
     bool acceptsRequests() const;
     void clear() override;
-    std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes) override;
+    std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes, std::uint64_t lines) override;
     void finishLoad(std::unique_ptr<EditorLoad> load) override;
     void insertAtSelection(std::string_view text) override;
     bool hasSelection() const override;

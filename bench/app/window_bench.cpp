@@ -300,6 +300,7 @@ int main(int argc, char* argv[])
 {
     // Memory as the program has it.
     os::UseLargePagesForBigBlocks(argv);
+    os::MapBigBlocksApart();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {

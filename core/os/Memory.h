@@ -22,4 +22,11 @@ void ReturnFreeMemory();
 // restart could not be made, which leaves the program as it is.
 void UseLargePagesForBigBlocks(char* argv[]);
 
+// Makes every block of a mebibyte or more a mapping of its own, which goes back to the system as
+// soon as it is freed. A text's blocks then never stay behind in a heap once the text is gone (a
+// worker thread's heap keeps what it freed), and a heap never grows in large pages around them,
+// so what the process holds is what its texts hold. The Windows heap already gives blocks above
+// half a mebibyte their own mapping. Call before the first big block.
+void MapBigBlocksApart();
+
 } // namespace torvane::os

@@ -38,6 +38,14 @@ constexpr const char* kLargePages = "glibc.malloc.hugetlb=1";
 
 } // namespace
 
+void MapBigBlocksApart()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold also ends glibc's own raising of it to the size of each big block freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 void UseLargePagesForBigBlocks(char* argv[])
 {
 #if defined(__GLIBC__) && defined(__linux__)

@@ -31,6 +31,11 @@ void DiscardPages(void* start, std::size_t bytes)
         VirtualUnlock(first, end - begin);
 }
 
+void MapBigBlocksApart()
+{
+    // The heap maps blocks above half a mebibyte on their own and unmaps them when freed.
+}
+
 void UseLargePagesForBigBlocks(char*[])
 {
     // Large pages on Windows need a privilege users do not have; the heap's own reuse of big

@@ -268,6 +268,129 @@ TEST(TextCodec, StrictUtf8Validation)
     }
 }
 
+// Where the first ill-formed sequence of s starts by the Unicode Standard's table of well-formed
+// UTF-8 byte sequences, read byte by byte; npos when s is well-formed.
+std::size_t FirstIllFormed(std::string_view s)
+{
+    const auto in = [](unsigned byte, unsigned low, unsigned high) {
+        return byte >= low && byte <= high;
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead <= 0x7F) {
+            ++i;
+            continue;
+        }
+        std::size_t trail = 0;
+        unsigned low = 0x80;
+        unsigned high = 0xBF; // the second byte's range; later bytes are always 80..BF
+        if (in(lead, 0xC2, 0xDF)) {
+            trail = 1;
+        } else if (lead == 0xE0) {
+            trail = 2;
+            low = 0xA0;
+        } else if (in(lead, 0xE1, 0xEC) || in(lead, 0xEE, 0xEF)) {
+            trail = 2;
+        } else if (lead == 0xED) {
+            trail = 2;
+            high = 0x9F;
+        } else if (lead == 0xF0) {
+            trail = 3;
+            low = 0x90;
+        } else if (in(lead, 0xF1, 0xF3)) {
+            trail = 3;
+        } else if (lead == 0xF4) {
+            trail = 3;
+            high = 0x8F;
+        } else {
+            return i;
+        }
+        for (std::size_t k = 1; k <= trail; ++k) {
+            if (i + k >= s.size())
+                return i;
+            const auto byte = static_cast<unsigned char>(s[i + k]);
+            if (!(k == 1 ? in(byte, low, high) : in(byte, 0x80, 0xBF)))
+                return i;
+        }
+        i += trail + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Seeded texts of mostly well-formed characters of every length, with now and then an ill-formed
+// part, so that each falls at every place of the 16-byte blocks the validation reads at once: the
+// text is well-formed exactly when the table says so, and its decoding keeps everything before the
+// first ill-formed part.
+TEST(TextCodec, Utf8ValidationAgreesWithTheStandardAnywhereInALongText)
+{
+    const std::vector<std::string> wellFormed = {"a",
+                                                 " ",
+                                                 "\n",
+                                                 "0",
+                                                 "\xD0\x96",
+                                                 "\xD1\x8F",
+                                                 "\xC2\x80",
+                                                 "\xDF\xBF",
+                                                 "\xE2\x82\xAC",
+                                                 "\xEF\xBF\xBF",
+                                                 "\xE0\xA0\x80",
+                                                 "\xED\x9F\xBF",
+                                                 "\xF0\x9F\x98\x80",
+                                                 "\xF4\x8F\xBF\xBF"};
+    const std::vector<std::string> illFormed = {"\x80",
+                                                "\xBF",
+                                                "\xC0\x80",
+                                                "\xC1\xBF",
+                                                "\xC3",
+                                                "\xD0",
+                                                "\xE0\x9F\xBF",
+                                                "\xED\xA0\x80",
+                                                "\xE2\x82",
+                                                "\xF0\x8F\xBF\xBF",
+                                                "\xF4\x90\x80\x80",
+                                                "\xF5",
+                                                "\xFF"};
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t pieces = 1 + random() % 60;
+        // Many texts are mostly two-byte letters, as Russian text is.
+        const bool letters = random() % 2 == 0;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            if (random() % 40 == 0)
+                text += illFormed[random() % illFormed.size()];
+            else if (letters && random() % 3 != 0)
+                text += wellFormed[4 + random() % 4];
+            else
+                text += wellFormed[random() % wellFormed.size()];
+        }
+        const std::size_t bad = FirstIllFormed(text);
+        ASSERT_EQ(IsValidUtf8(text), bad == std::string_view::npos) << round;
+        if (bad != std::string_view::npos) {
+            const std::string decoded = DecodeText(text, TextEncoding::Utf8);
+            ASSERT_EQ(decoded.substr(0, bad + 3), text.substr(0, bad) + "\xEF\xBF\xBD") << round;
+        }
+    }
+}
+
+// Every byte, at every place of the blocks the measuring reads at once, counts as much as the
+// decoded text takes.
+TEST(TextCodec, AWindows1251FileMeasuresAsItDecodes)
+{
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.push_back(static_cast<char>(byte));
+    for (std::size_t shift = 0; shift < 32; ++shift) {
+        const std::string bytes = std::string(shift, 'a') + everyByte + everyByte;
+        EncodingDetector detector;
+        detector.add(bytes);
+        detector.finish();
+        ASSERT_EQ(Name(detector.encoding()), std::string("Windows1251")) << shift;
+        EXPECT_EQ(detector.textBytes(), DecodeText(bytes, TextEncoding::Windows1251).size())
+            << shift;
+    }
+}
+
 TEST(TextCodec, IllFormedUtf8BecomesReplacementCharacters)
 {
     const char16_t r = 0xFFFD;

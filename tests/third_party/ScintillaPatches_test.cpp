@@ -6,6 +6,7 @@
 //   the pages of the line's memory the paint touches, so the figure is the same on a busy machine.
 
 #include "app/EditorView.h"
+#include "core/TextLines.h"
 
 #include <QtTest>
 #include <Scintilla.h>
@@ -34,6 +35,8 @@ struct WatchedBlock
 };
 
 WatchedBlock watchedBlocks[64];
+// How many blocks of the watched size were ever made.
+std::atomic<int> watchedBlocksMade{0};
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> pagesTouched{0};
 
@@ -46,6 +49,7 @@ std::size_t PageSize()
 void* Allocate(std::size_t size)
 {
     if (size >= kWatchedSize) {
+        ++watchedBlocksMade;
         const std::size_t length = (size + PageSize() - 1) / PageSize() * PageSize();
         void* pages =
             mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -149,7 +153,7 @@ std::string LongLine(std::size_t length)
 
 void Show(EditorView& view, const std::string& text)
 {
-    auto load = view.editor().beginLoad(text.size());
+    auto load = view.editor().beginLoad(text.size(), CountLines(text));
     load->append(text);
     view.editor().finishLoad(std::move(load));
 }
@@ -210,7 +214,7 @@ private slots:
 
         // As a worker thread fills the new document while the window goes on showing the old.
         const std::string next = NumberedLines(5000);
-        auto load = view.editor().beginLoad(next.size());
+        auto load = view.editor().beginLoad(next.size(), CountLines(next));
         load->append(next.substr(0, next.size() / 2));
         if (givenUp)
             load.reset();
@@ -226,6 +230,52 @@ private slots:
         // The whole shown text can still be scrolled through.
         view.send(SCI_LINESCROLL, 0, 300);
         QCOMPARE(view.send(SCI_GETFIRSTVISIBLELINE), 800);
+    }
+
+    void aLoaderReservesItsLines_data()
+    {
+        QTest::addColumn<int>("reserved"); // the lines reserved, in 1/8 of the lines the text has
+        QTest::addColumn<bool>("grows");   // whether the line starts must grow during the load
+        QTest::newRow("as many as the text has") << 8 << false;
+        QTest::newRow("more than it has") << 16 << false;
+        QTest::newRow("fewer than it has") << 4 << true;
+        QTest::newRow("none") << 0 << true;
+    }
+
+    void aLoaderReservesItsLines()
+    {
+        QFETCH(int, reserved);
+        QFETCH(bool, grows);
+        EditorView view;
+        // A million lines of one character: their starts take 4 MB, the text 2 MB.
+        constexpr int kLines = 1000000;
+        std::string text;
+        for (int line = 0; line < kLines; ++line)
+            text += line % 10 == 0 ? "x\n" : "y\n";
+        auto load = view.editor().beginLoad(text.size(), std::uint64_t(kLines) * reserved / 8);
+
+        // Filled as an open fills it, a piece at a time.
+        const int madeBefore = watchedBlocksMade;
+        constexpr std::size_t kPiece = 64 * 1024;
+        for (std::size_t at = 0; at < text.size(); at += kPiece)
+            load->append(std::string_view(text).substr(at, kPiece));
+        const int madeWhileLoading = watchedBlocksMade - madeBefore;
+        view.editor().finishLoad(std::move(load));
+
+        if (grows)
+            QVERIFY(madeWhileLoading > 0);
+        else
+            QCOMPARE(madeWhileLoading, 0);
+        // Whatever was reserved, the document holds the text's lines where they are.
+        QCOMPARE(view.send(SCI_GETLENGTH), static_cast<std::intptr_t>(text.size()));
+        QCOMPARE(view.send(SCI_GETLINECOUNT), kLines + 1);
+        for (const int line : {0, 1, 10, 4711, kLines - 1, kLines}) {
+            QCOMPARE(view.send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)),
+                     static_cast<std::intptr_t>(2) * line);
+            if (line < kLines)
+                QCOMPARE(static_cast<char>(view.send(SCI_GETCHARAT, 2 * std::uintptr_t(line))),
+                         line % 10 == 0 ? 'x' : 'y');
+        }
     }
 
     void aPaintOfALongLineReadsItsPartInView_data()

@@ -6,6 +6,7 @@
 // state, and every queued message is run through the program's own routing, so that the
 // accelerators, the dialog keys and the controls' own keys act as they do for a user.
 
+#include "core/TextLines.h"
 #include "win32/Busy.h"
 #include "win32/MessageLoop.h"
 #include "win32/Services.h"
@@ -290,7 +291,7 @@ public:
     // Replaces the editor's text as a command would: loaded whole, no undo step.
     void setEditorText(std::string_view text)
     {
-        std::unique_ptr<EditorLoad> load = editor().beginLoad(text.size());
+        std::unique_ptr<EditorLoad> load = editor().beginLoad(text.size(), CountLines(text));
         load->append(text);
         editor().finishLoad(std::move(load));
     }

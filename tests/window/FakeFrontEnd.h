@@ -44,9 +44,10 @@ public:
     // What holding a line and a byte costs; set high to stage a text that cannot be held.
     std::uint64_t bytesPerLine = 0;
     std::uint64_t bytesPerByte = 0;
-    // The pieces the last load took, and the room asked for it.
+    // The pieces the last load took, and the room (bytes and lines) asked for it.
     int piecesTaken = 0;
     std::uint64_t roomAsked = 0;
+    std::uint64_t linesAsked = 0;
     // The undo steps: the text before each change that can be undone.
     std::vector<std::string> undoSteps;
     // The most bytes memoryToHold was asked about.
@@ -83,10 +84,11 @@ public:
         undoSteps.clear();
         ++changeEvents;
     }
-    std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes) override
+    std::unique_ptr<EditorLoad> beginLoad(std::uint64_t bytes, std::uint64_t lines) override
     {
         LogStep(steps, "load begun");
         roomAsked = bytes;
+        linesAsked = lines;
         piecesTaken = 0;
         return std::make_unique<Load>(*this);
     }

@@ -688,6 +688,33 @@ TEST(MainCommandsTest, PasteReplacesTheWholeTextWithThePlainText)
     EXPECT_EQ(w->editor.changeEvents, 1);
 }
 
+// Each command that puts a whole new text in place tells the editor beforehand how large it will
+// be and how many lines it will have, as the file's or clipboard's text counts them (CR LF, LF
+// and a lone CR each end one), so that the editor need not grow what it builds as it fills.
+TEST(MainCommandsTest, EachNewTextIsAnnouncedWithItsSizeAndLines)
+{
+    testing::TempDir files;
+    testing::WriteBytes(files.file("in.txt"), "one\r\ntwo\rthree\n\nfour");
+    Window w;
+    w->dialogs.openAnswers.push_back(FileIn(files, "in.txt"));
+    w->commands.TBut_OpenClick();
+    ASSERT_EQ(w->editor.text_, "one\ntwo\nthree\n\nfour");
+    EXPECT_EQ(w->editor.roomAsked, 19u);
+    EXPECT_EQ(w->editor.linesAsked, 5u);
+
+    w->clipboard.content = "a\r\nb\rc\n";
+    w->commands.TBut_PasteClick();
+    ASSERT_EQ(w->editor.text_, "a\nb\nc\n");
+    EXPECT_EQ(w->editor.roomAsked, 6u);
+    EXPECT_EQ(w->editor.linesAsked, 3u);
+
+    // The numbered text has the text's lines; its size is reckoned with room to spare.
+    w->commands.TBut_NumClick();
+    ASSERT_EQ(w->editor.text_, "1. a\n2. b\n3. c\n");
+    EXPECT_GE(w->editor.roomAsked, w->editor.text_.size());
+    EXPECT_EQ(w->editor.linesAsked, 3u);
+}
+
 TEST(MainCommandsTest, APasteWithoutTextOnTheClipboardChangesNothing)
 {
     Window w;
