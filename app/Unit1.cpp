@@ -2,6 +2,7 @@
 
 #include "app/CommandButtonAccessible.h"
 #include "app/DesignFonts.h"
+#include "app/DesignPlace.h"
 #include "app/EditorView.h"
 #include "app/FieldColours.h"
 #include "app/OptionField.h"
@@ -38,11 +39,6 @@ namespace torvane {
 namespace {
 
 const QColor kLightGrey(kFieldBackground.red, kFieldBackground.green, kFieldBackground.blue);
-
-QRect Place(const DesignRect& place)
-{
-    return QRect(place.left, place.top, place.width, place.height);
-}
 
 // The designed client width: the window's minimum width less the designed frame.
 constexpr int kDesignWidth = kMinimumWidth - kDesignFrameWidth;

@@ -1,6 +1,7 @@
 #include "app/Unit2.h"
 
 #include "app/DesignFonts.h"
+#include "app/DesignPlace.h"
 #include "app/QtServices.h"
 #include "app/QtText.h"
 #include "window/HelpContent.h"
@@ -55,11 +56,6 @@ QPlainTextEdit* CreateMemo(QWidget* parent)
     memo->setFont(DesignFont(kHelpTextFont));
     SetColours(memo, QPalette::Base, kTeal, QPalette::Text, kYellow);
     return memo;
-}
-
-QRect Place(const DesignRect& place)
-{
-    return QRect(place.left, place.top, place.width, place.height);
 }
 
 // A static text of the help window: plain text in font and colour on teal.

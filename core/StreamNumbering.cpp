@@ -14,7 +14,9 @@
 #include <limits>
 
 namespace torvane {
-namespace {
+
+// These two are named outside the anonymous namespace: NumberingPass::State, a class with linkage,
+// holds them. No other source of the program has types of these names.
 
 // What a pass does beyond the window's numbering. Plain: nothing. Stripped: each line loses its
 // old label first. Checked: besides, a number may be one the style cannot write (the head is
@@ -25,6 +27,8 @@ enum class Extras { Plain, Stripped, Checked };
 // followed by the output's break. LfKept: Lf with LF as the output's break too, so that a line is
 // copied together with its own break.
 enum class Splitting { Any, Lf, LfKept };
+
+namespace {
 
 // Counts the head up once a line has been numbered with it: a held head by itself (pending then
 // counts the lines the numberer has not been told of), any other through the numberer.
