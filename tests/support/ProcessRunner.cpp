@@ -123,10 +123,19 @@ ProcessResult RunProcess(const std::string& programPath, const ProcessRun& run)
     for (const std::string& argument : run.args)
         commandLine += L" " + Quoted(os::WideFromUtf8(argument));
     PROCESS_INFORMATION process = {};
-    const bool started =
-        result.failure.empty() &&
-        ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    bool started = false;
+    // Wine once refused a program's start with ERROR_INTERNAL_ERROR in a busy run, where the same
+    // program started for every other test: that error is tried again a few times, any other ends
+    // the run at once.
+    constexpr int kStartAttempts = 4;
+    for (int attempt = 1; result.failure.empty() && !started; ++attempt) {
+        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+        const DWORD error = ::GetLastError();
+        if (started || error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts)
+            break;
+        ::Sleep(250);
+    }
     if (!started && result.failure.empty())
         result.failure = "cannot start " + programPath + ": " + SystemFailure("CreateProcessW");
     for (HANDLE childEnd : {inRead, outWrite, errWrite}) {
